@@ -1,0 +1,29 @@
+// Where things live: the packaged assets folder (read-only) and the writable folder
+// (saves, settings, logs). Both are resolved once at start and can be overridden from
+// the command line (--assets DIR, --data-dir DIR) or by tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class Paths {
+public:
+    // Packaged assets: the override, else assets/ beside the executable, else the source
+    // tree's assets/ (so a build folder runs without installing).
+    static const std::filesystem::path& assetsDir();
+    // Writable folder: the override, else $XDG_DATA_HOME/beat-kitchen, else
+    // ~/.local/share/beat-kitchen. Created on first use.
+    static const std::filesystem::path& dataDir();
+
+    static void setAssetsDir(const std::filesystem::path& dir);
+    static void setDataDir(const std::filesystem::path& dir);
+
+    // assetsDir() / relative
+    static std::filesystem::path asset(const std::string& relative);
+    // dataDir() / relative
+    static std::filesystem::path data(const std::string& relative);
+};
+
+}  // namespace engine
