@@ -1,0 +1,63 @@
+#include "engine/core/Engine.h"
+
+#include <vector>
+
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+struct Hook {
+    int id;
+    FramePhase phase;
+    std::function<void()> fn;
+};
+
+std::vector<Hook>& hooks() {
+    static std::vector<Hook> h;
+    return h;
+}
+int g_nextHook = 1;
+
+void runHooks(FramePhase phase) {
+    auto& h = hooks();
+    for (size_t i = 0; i < h.size(); ++i)
+        if (h[i].phase == phase && h[i].fn) h[i].fn();
+}
+
+}  // namespace
+
+int Engine::addHook(FramePhase phase, std::function<void()> hook) {
+    const int id = g_nextHook++;
+    hooks().push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void Engine::removeHook(int id) {
+    std::erase_if(hooks(), [id](const Hook& h) { return h.id == id; });
+}
+
+void Engine::runFrame(double unscaled_dt) {
+    World& w = World::get();
+    runHooks(FramePhase::Input);
+    Time::advance(unscaled_dt);
+    w.startPending();
+    w.update();
+    w.resumeRoutines();
+    runHooks(FramePhase::Animate);
+    w.lateUpdate();
+    w.resumeEndOfFrame();
+    w.endOfFrame();
+    runHooks(FramePhase::Render);
+}
+
+void Engine::setPaused(bool paused) {
+    if (paused == s_paused) return;
+    s_paused = paused;
+    World::get().applicationPause(paused);
+}
+
+void Engine::shutdown() { World::get().applicationQuit(); }
+
+}  // namespace engine

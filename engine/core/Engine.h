@@ -1,0 +1,44 @@
+// The frame loop. One frame:
+//   Input hooks (platform events, input, request completions, the headless mixer)
+//   → advance the clocks → start new behaviours → update → routines and timed calls
+//   → Animate hooks (tweens, UI tweeners, layout) → late update → end-of-frame routines
+//   → end of frame (destroys, scene loads) → Render hooks.
+// Systems outside the core (rendering, audio, tweens, UI) join through hooks.
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+enum class FramePhase { Input, Animate, Render };
+
+class Engine {
+public:
+    // Hooks run in the order they were added within a phase. Returns an id for removeHook.
+    static int addHook(FramePhase phase, std::function<void()> hook);
+    static void removeHook(int id);
+
+    // Runs one frame in which unscaled_dt seconds have passed.
+    static void runFrame(double unscaled_dt);
+
+    // Headless: no window, no audio device, a virtual clock of exactly 1/60 s per frame.
+    static bool headless() { return s_headless; }
+    static void setHeadless(bool on) { s_headless = on; }
+
+    static void requestQuit() { s_quit = true; }
+    static bool quitRequested() { return s_quit; }
+    static void clearQuit() { s_quit = false; }
+
+    // The application lost or regained focus; behaviours hear onApplicationPause.
+    static void setPaused(bool paused);
+    static bool paused() { return s_paused; }
+    // Tells every behaviour the application is quitting.
+    static void shutdown();
+
+private:
+    static inline bool s_headless = false;
+    static inline bool s_quit = false;
+    static inline bool s_paused = false;
+};
+
+}  // namespace engine
