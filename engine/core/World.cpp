@@ -124,7 +124,7 @@ void World::startPending() {
 
 void World::update() {
     const size_t count = _behaviours.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < _behaviours.size(); ++i) {
         Behaviour* b = _behaviours[i];
         if (b && b->_started && b->isActiveAndEnabled()) b->update();
     }
@@ -132,7 +132,7 @@ void World::update() {
 
 void World::lateUpdate() {
     const size_t count = _behaviours.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < _behaviours.size(); ++i) {
         Behaviour* b = _behaviours[i];
         if (b && b->_started && b->isActiveAndEnabled()) b->lateUpdate();
     }
@@ -224,6 +224,7 @@ void World::removeDestroyed() {
     std::erase_if(_behaviours, [](Behaviour* b) { return b == nullptr || !b->_life->alive; });
     std::erase_if(_pendingStart, [](Behaviour* b) { return !b->_life->alive; });
     std::erase_if(_calls, [](const TimedCall& c) { return c.life.expired() || !c.life.lock()->alive; });
+    std::erase_if(_routines, [](const auto& s) { return s->done && !s->running; });
     for (const auto& o : _objects) {
         if (o->_destroyed) continue;
         std::erase_if(o->_components, [](const std::unique_ptr<Behaviour>& c) { return !c->_life->alive; });
@@ -299,7 +300,7 @@ bool World::ready(const detail::RoutineState& s, bool endOfFramePass) const {
 void World::resumeRoutines() {
     ++_pass;
     const size_t count = _routines.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < _routines.size(); ++i) {
         std::shared_ptr<detail::RoutineState> s = _routines[i];
         if (ready(*s, false)) resume(*s);
     }
@@ -309,7 +310,7 @@ void World::resumeRoutines() {
     const double now = Time::timeAsDouble();
     const int64_t frame = Time::frameCount();
     const size_t callCount = _calls.size();
-    for (size_t i = 0; i < callCount; ++i) {
+    for (size_t i = 0; i < callCount && i < _calls.size(); ++i) {
         if (_calls[i].cancelled || _calls[i].frame >= frame || _calls[i].time > now) continue;
         auto life = _calls[i].life.lock();
         if (!life || !life->alive) { _calls[i].cancelled = true; continue; }
@@ -324,7 +325,7 @@ void World::resumeRoutines() {
 void World::resumeEndOfFrame() {
     ++_pass;
     const size_t count = _routines.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < _routines.size(); ++i) {
         std::shared_ptr<detail::RoutineState> s = _routines[i];
         if (ready(*s, true)) resume(*s);
     }

@@ -1,0 +1,25 @@
+// A fresh world and clock for each engine test, and a helper that runs headless frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+class EngineTest : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+    void SetUp() override { resetEngine(); }
+    void TearDown() override { resetEngine(); }
+    static void resetEngine() {
+        engine::World::reset();
+        engine::Time::reset();
+        engine::Input::reset();
+    }
+    static void frames(int n, double dt = kFrame) {
+        for (int i = 0; i < n; ++i) engine::Engine::runFrame(dt);
+    }
+};
