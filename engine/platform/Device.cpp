@@ -1,0 +1,152 @@
+// Desktop device description and the per-install advertising id.
+#include "engine/platform/Device.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Requests.h"
+#include "engine/store/SettingsStore.h"
+
+namespace engine {
+namespace {
+
+std::mutex g_appMutex;
+std::string g_bundleId = "com.beatkitchen.game";
+std::string g_version = "1.0.0";
+std::string g_product = "Beat Kitchen";
+
+std::string firstLine(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// PRETTY_NAME from /etc/os-release, without its quotes.
+std::string distribution() {
+    std::ifstream in("/etc/os-release");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+        std::string value = line.substr(12);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+// A random version-4 UUID from the OS entropy source, not the game's seeded generator: the
+// id must differ between installs and must not shift the game's random sequence.
+std::string makeUuid() {
+    std::random_device entropy;
+    std::array<unsigned char, 16> b{};
+    for (size_t i = 0; i < b.size(); i += 4) {
+        const unsigned v = entropy();
+        for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    char text[37];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return text;
+}
+
+}  // namespace
+
+std::string Device::model() {
+    const std::string product = firstLine("/sys/devices/virtual/dmi/id/product_name");
+    return product.empty() ? "PC" : product;
+}
+
+std::string Device::name() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "localhost";
+    return host;
+}
+
+std::string Device::type() { return "Desktop"; }
+
+std::string Device::operatingSystem() {
+    utsname u{};
+    std::string text = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : "Linux";
+    if (const std::string distro = distribution(); !distro.empty()) text += " " + distro;
+    return text + (sizeof(void*) == 8 ? " 64bit" : " 32bit");
+}
+
+std::string Device::systemLanguage() {
+    static constexpr std::pair<std::string_view, const char*> kLanguages[] = {
+        {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},    {"be", "Belarusian"}, {"bg", "Bulgarian"},
+        {"ca", "Catalan"},   {"zh", "Chinese"},    {"cs", "Czech"},     {"da", "Danish"},     {"nl", "Dutch"},
+        {"en", "English"},   {"et", "Estonian"},   {"fo", "Faroese"},   {"fi", "Finnish"},    {"fr", "French"},
+        {"de", "German"},    {"el", "Greek"},      {"he", "Hebrew"},    {"hu", "Hungarian"},  {"is", "Icelandic"},
+        {"id", "Indonesian"}, {"it", "Italian"},   {"ja", "Japanese"},  {"ko", "Korean"},     {"lv", "Latvian"},
+        {"lt", "Lithuanian"}, {"nb", "Norwegian"}, {"no", "Norwegian"}, {"pl", "Polish"},     {"pt", "Portuguese"},
+        {"ro", "Romanian"},  {"ru", "Russian"},    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"},
+        {"sk", "Slovak"},    {"sl", "Slovenian"},  {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},
+        {"tr", "Turkish"},   {"uk", "Ukrainian"},  {"vi", "Vietnamese"}};
+    const char* locale = nullptr;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    if (!locale) return "Unknown";
+    const std::string_view code = std::string_view(locale).substr(0, 2);
+    for (const auto& [prefix, language] : kLanguages) {
+        if (code == prefix) return language;
+    }
+    return "Unknown";
+}
+
+std::string Device::bundleId() {
+    std::lock_guard lock(g_appMutex);
+    return g_bundleId;
+}
+
+std::string Device::appVersion() {
+    std::lock_guard lock(g_appMutex);
+    return g_version;
+}
+
+std::string Device::productName() {
+    std::lock_guard lock(g_appMutex);
+    return g_product;
+}
+
+void Device::setApplication(const std::string& bundle_id, const std::string& version, const std::string& product) {
+    std::lock_guard lock(g_appMutex);
+    if (!bundle_id.empty()) g_bundleId = bundle_id;
+    if (!version.empty()) g_version = version;
+    if (!product.empty()) g_product = product;
+}
+
+std::string Device::advertisingId() {
+    SettingsStore& store = SettingsStore::shared();
+    std::string id = store.getString(kAdvertisingIdKey);
+    if (id.empty()) {
+        id = makeUuid();
+        if (!store.setString(kAdvertisingIdKey, id)) Log::warning("The advertising id will change at the next start");
+    }
+    return id;
+}
+
+bool Device::requestAdvertisingId(AdvertisingIdCallback callback) {
+    if (!callback) return true;
+    Requests::postToMainThread([callback = std::move(callback)] { callback(advertisingId(), true, std::string()); });
+    return true;
+}
+
+}  // namespace engine

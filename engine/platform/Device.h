@@ -1,0 +1,46 @@
+// What the game asks of the device, answered with desktop values: model, name, type,
+// operating system, system language, the application's bundle id, version and product name,
+// and an advertising id. The advertising id is a random id made once per install (kept in
+// the settings store) and answered asynchronously, on the main thread, through
+// Requests::pumpMainThread(), as a phone answers it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class Device {
+public:
+    // The machine's product name when the firmware tells it, else "PC".
+    static std::string model();
+    // The host name.
+    static std::string name();
+    // "Desktop".
+    static std::string type();
+    // e.g. "Linux 6.1.0-13-amd64 Debian GNU/Linux 12 (bookworm) 64bit".
+    static std::string operatingSystem();
+    // The language of the user's locale by its English name ("English", "French", …), or
+    // "Unknown" when the locale does not say (C, POSIX, unset).
+    static std::string systemLanguage();
+
+    static std::string bundleId();
+    static std::string appVersion();
+    static std::string productName();
+    // Build settings may name the application differently; empty values are ignored.
+    static void setApplication(const std::string& bundle_id, const std::string& version, const std::string& product);
+
+    // callback(advertisingId, trackingEnabled, error) runs at the next main-thread pump.
+    // Returns true: the desktop always supports the request.
+    using AdvertisingIdCallback =
+        std::function<void(const std::string& advertising_id, bool tracking_enabled, const std::string& error)>;
+    static bool requestAdvertisingId(AdvertisingIdCallback callback);
+
+    // The settings key under which the id is kept.
+    static constexpr const char* kAdvertisingIdKey = "engine.advertisingId";
+
+private:
+    static std::string advertisingId();
+};
+
+}  // namespace engine

@@ -1,0 +1,357 @@
+// Request workers and the main-thread pump. Sections: URL forms, file reading, http through
+// libcurl, the worker pool, the pump.
+//
+// Workers never log and never touch a request's visible fields: they fill _workerBytes /
+// _workerError and post the hand-over, which the pump performs on the main thread.
+#include "engine/platform/Requests.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+Request::Request(std::string url, Completion onDone) : _url(std::move(url)), _onDone(std::move(onDone)) {}
+
+void Request::dispose() {
+    _cancelled.store(true, std::memory_order_relaxed);
+    _onDone = nullptr;
+    _bytes = {};
+}
+
+// ---------------------------------------------------------------------------------------
+// URL forms
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+enum class Scheme { File, Http, Unsupported };
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+Scheme schemeOf(std::string_view url) {
+    if (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://")) return Scheme::Http;
+    if (startsWithNoCase(url, "file://")) return Scheme::File;
+    // Any other "scheme://" is refused; everything else is a plain path.
+    const size_t sep = url.find("://");
+    if (sep != std::string_view::npos && sep > 0 &&
+        std::all_of(url.begin(), url.begin() + static_cast<long>(sep),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
+        return Scheme::Unsupported;
+    return Scheme::File;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "file:///a/b%20c" or "file://localhost/a/b" → "/a/b c"; a plain path is returned as is.
+// False for a file URL naming another host.
+bool filePathOf(std::string_view url, std::string& path, std::string& error) {
+    if (!startsWithNoCase(url, "file://")) {
+        path.assign(url);
+        return true;
+    }
+    std::string_view rest = url.substr(7);
+    if (startsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') {
+        error = "Unsupported file URL (only local absolute paths): " + std::string(url);
+        return false;
+    }
+    path.clear();
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(rest[i]);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// File reading, in chunks so progress moves and a dispose stops a large read early.
+// ---------------------------------------------------------------------------------------
+
+void readFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
+              std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot read " + path + ": " + std::strerror(errno);
+        return;
+    }
+    struct stat info {};
+    const off_t size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+    if (size > 0) out.reserve(static_cast<size_t>(size));
+    constexpr size_t kChunk = 256 * 1024;
+    for (;;) {
+        if (cancelled.load(std::memory_order_relaxed)) break;
+        const size_t old = out.size();
+        out.resize(old + kChunk);
+        const ssize_t got = ::read(fd, out.data() + old, kChunk);
+        if (got < 0 && errno == EINTR) {
+            out.resize(old);
+            continue;
+        }
+        if (got < 0) {
+            error = "Cannot read " + path + ": " + std::strerror(errno);
+            out.resize(old);
+            break;
+        }
+        out.resize(old + static_cast<size_t>(got));
+        if (got == 0) break;
+        if (size > 0) progress.store(std::min(1.0f, float(out.size()) / float(size)), std::memory_order_relaxed);
+    }
+    ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------
+// http(s) through libcurl
+// ---------------------------------------------------------------------------------------
+
+struct HttpTransfer {
+    std::vector<std::uint8_t>* out;
+    std::atomic<float>* progress;
+    const std::atomic<bool>* cancelled;
+};
+
+size_t onHttpBytes(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<HttpTransfer*>(user);
+    if (t->cancelled->load(std::memory_order_relaxed)) return 0;  // aborts the transfer
+    t->out->insert(t->out->end(), data, data + size * count);
+    return size * count;
+}
+
+int onHttpProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* t = static_cast<HttpTransfer*>(user);
+    if (total > 0) t->progress->store(std::min(1.0f, float(now) / float(total)), std::memory_order_relaxed);
+    return t->cancelled->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void fetchHttp(const std::string& url, std::vector<std::uint8_t>& out, std::string& error,
+               std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "Cannot start a download for " + url;
+        return;
+    }
+    HttpTransfer transfer{&out, &progress, &cancelled};
+    char curlError[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
+    // Only http(s), also after redirects: a server must not send us to file:// or elsewhere.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    // A transfer stalled below 1 byte/s for a minute is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onHttpBytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onHttpProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        error = "Cannot download " + url + ": " + (curlError[0] ? curlError : curl_easy_strerror(rc));
+    } else if (status >= 400) {
+        error = "Cannot download " + url + ": HTTP " + std::to_string(status);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Main-thread queue
+// ---------------------------------------------------------------------------------------
+
+struct MainQueue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> incoming;
+    std::vector<std::function<void()>> draining;  // main thread only; keeps its capacity
+    bool pumping = false;
+};
+
+MainQueue& mainQueue() {
+    static MainQueue q;
+    return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Worker pool
+// ---------------------------------------------------------------------------------------
+
+struct RequestWorker {
+    static void run(const std::shared_ptr<Request>& r) {
+        std::string path;
+        switch (schemeOf(r->_url)) {
+            case Scheme::Http:
+                fetchHttp(r->_url, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
+                break;
+            case Scheme::File:
+                if (filePathOf(r->_url, path, r->_workerError))
+                    readFile(path, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
+                break;
+            case Scheme::Unsupported:
+                r->_workerError = "Unsupported URL scheme: " + r->_url;
+                break;
+        }
+    }
+
+    static void cancel(Request& r) { r._cancelled.store(true, std::memory_order_relaxed); }
+
+    // The pump's hand-over: the worker's results become the request's visible state.
+    static void deliver(const std::shared_ptr<Request>& request) {
+        Request& r = *request;
+        if (r.isDisposed()) return;
+        r._bytes = std::move(r._workerBytes);
+        r._error = std::move(r._workerError);
+        r._progress.store(1.0f, std::memory_order_relaxed);
+        r._done = true;
+        if (!r._error.empty()) Log::warning("Request failed: " + r._error);
+        Request::Completion done;
+        std::swap(done, r._onDone);
+        if (done) done(r);
+    }
+};
+
+namespace {
+
+class Pool {
+public:
+    ~Pool() { stop(); }
+
+    void submit(std::shared_ptr<Request> request) {
+        std::lock_guard lock(_mutex);
+        if (_threads.empty()) start();
+        _jobs.push_back(std::move(request));
+        _wake.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+            for (auto& job : _jobs) RequestWorker::cancel(*job);
+            for (auto& job : _running) RequestWorker::cancel(*job);
+            _jobs.clear();
+            _wake.notify_all();
+        }
+        for (std::thread& t : _threads) t.join();
+        std::lock_guard lock(_mutex);
+        _threads.clear();
+        _stopping = false;
+    }
+
+private:
+    static constexpr int kWorkers = 3;
+
+    void start() {
+        static std::once_flag curlInit;
+        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        for (int i = 0; i < kWorkers; ++i) _threads.emplace_back([this] { loop(); });
+    }
+
+    void loop() {
+        for (;;) {
+            std::shared_ptr<Request> job;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_stopping) return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+                _running.push_back(job);
+            }
+            if (!job->isDisposed()) RequestWorker::run(job);
+            {
+                std::lock_guard lock(_mutex);
+                std::erase(_running, job);
+            }
+            if (!job->isDisposed()) Requests::postToMainThread([job] { RequestWorker::deliver(job); });
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::shared_ptr<Request>> _jobs;
+    std::vector<std::shared_ptr<Request>> _running;
+    std::vector<std::thread> _threads;
+    bool _stopping = false;
+};
+
+Pool& pool() {
+    // Constructed after the main queue, so destroyed (and joined) before it.
+    mainQueue();
+    static Pool p;
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Public calls
+// ---------------------------------------------------------------------------------------
+
+std::shared_ptr<Request> Requests::get(std::string url, Request::Completion onDone) {
+    auto request = std::make_shared<Request>(std::move(url), std::move(onDone));
+    pool().submit(request);
+    return request;
+}
+
+void Requests::postToMainThread(std::function<void()> task) {
+    MainQueue& q = mainQueue();
+    std::lock_guard lock(q.mutex);
+    q.incoming.push_back(std::move(task));
+}
+
+void Requests::pumpMainThread() {
+    MainQueue& q = mainQueue();
+    if (q.pumping) return;  // a completion that pumps again waits for the next frame
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.incoming.empty()) return;
+        std::swap(q.incoming, q.draining);
+    }
+    q.pumping = true;
+    for (auto& task : q.draining) {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            Log::error(std::string("A request completion failed: ") + e.what());
+        }
+    }
+    q.draining.clear();
+    q.pumping = false;
+}
+
+void Requests::shutdown() { pool().stop(); }
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+// Asynchronous requests for bytes: a plain path, a file:// URL or an http(s):// URL. The
+// transfer runs on a worker thread (files read in chunks, http through libcurl); its
+// completion becomes visible only on the main thread, in Requests::pumpMainThread(), which
+// the frame loop calls once per frame. Decoding the bytes (textures, audio clips) is the
+// caller's business.
+//
+//     auto request = engine::Requests::get("file:///…/song.bin", [](engine::Request& r) {
+//         if (!r.error().empty()) { … }           // "Cannot read …: No such file or directory"
+//         use(r.bytes());
+//     });
+//     … each frame: request->progress() moves from 0 to 1; request->isDone() after the pump.
+//
+// The same pump also runs tasks posted from any thread with postToMainThread (the device's
+// advertising-id answer uses it).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Request {
+public:
+    using Completion = std::function<void(Request&)>;
+
+    Request(std::string url, Completion onDone);
+
+    const std::string& url() const { return _url; }
+    // Set on the main thread by the pump; until then error() and bytes() are empty.
+    bool isDone() const { return _done; }
+    // 0..1 while bytes arrive (0 while the size is unknown); 1 once done.
+    float progress() const { return _progress.load(std::memory_order_relaxed); }
+    // "" on success; otherwise what went wrong, naming the file or URL.
+    const std::string& error() const { return _error; }
+    const std::vector<std::uint8_t>& bytes() const { return _bytes; }
+    std::string_view text() const {
+        return {reinterpret_cast<const char*>(_bytes.data()), _bytes.size()};
+    }
+
+    // Cancels a transfer still running and drops the bytes; no completion is delivered
+    // afterwards. Main thread.
+    void dispose();
+    bool isDisposed() const { return _cancelled.load(std::memory_order_relaxed); }
+
+private:
+    friend class Requests;
+    friend struct RequestWorker;
+
+    std::string _url;
+    Completion _onDone;
+    bool _done = false;
+    std::string _error;
+    std::vector<std::uint8_t> _bytes;
+    std::atomic<float> _progress{0.0f};
+    std::atomic<bool> _cancelled{false};
+    // Filled by the worker, handed over by the pump.
+    std::string _workerError;
+    std::vector<std::uint8_t> _workerBytes;
+};
+
+class Requests {
+public:
+    // Starts a request; onDone (optional) runs on the main thread inside pumpMainThread.
+    static std::shared_ptr<Request> get(std::string url, Request::Completion onDone = {});
+
+    // Delivers finished requests and posted tasks, in the order they finished. Call once
+    // per frame on the main thread. An idle pump does not allocate.
+    static void pumpMainThread();
+
+    // Runs task on the main thread at the next pump. Any thread.
+    static void postToMainThread(std::function<void()> task);
+
+    // Cancels every transfer and joins the workers; later requests start them again.
+    // Called at exit by itself.
+    static void shutdown();
+};
+
+}  // namespace engine

@@ -1,0 +1,210 @@
+// Requests: bytes from paths, file:// URLs and http:// (against a loopback server made
+// here), errors that name what failed, completion only inside the main-thread pump,
+// dispose, and tasks posted from other threads.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "engine/platform/Requests.h"
+#include "tests/engine/store_fixtures.h"
+
+namespace fs = std::filesystem;
+using engine::Request;
+using engine::Requests;
+
+namespace {
+
+std::vector<std::uint8_t> pattern(size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 8));
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+// A one-connection-at-a-time HTTP server on 127.0.0.1: "/data" answers the body with its
+// length, anything else 404.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::vector<std::uint8_t> body) : _body(std::move(body)) {
+        _listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (_listen < 0 || bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(_listen, 4) != 0 || getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        _port = ntohs(addr.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        _stop = true;
+        if (_listen >= 0) shutdown(_listen, SHUT_RDWR);
+        if (_thread.joinable()) _thread.join();
+        if (_listen >= 0) close(_listen);
+    }
+    bool ok() const { return _port != 0; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+private:
+    void serve() {
+        while (!_stop) {
+            const int client = accept(_listen, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[2048];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                request.append(buffer, size_t(got));
+            }
+            const bool found = request.rfind("GET /data ", 0) == 0;
+            const std::string head = found ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(_body.size()) +
+                                                 "\r\nConnection: close\r\n\r\n"
+                                           : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(client, head.data(), head.size(), MSG_NOSIGNAL);
+            if (found) send(client, _body.data(), _body.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    std::vector<std::uint8_t> _body;
+    int _listen = -1;
+    int _port = 0;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+}  // namespace
+
+// A plain path and file:// URLs (with a percent-escaped space, with "localhost") give the
+// file's bytes, delivered on the main thread, inside the pump only.
+TEST(Requests, ReadsPathsAndFileUrlsOnlyCompletingInThePump) {
+    bktest::TempDir dir;
+    const auto bytes = pattern(700 * 1024);  // several read chunks
+    const fs::path file = dir / "song one.bin";
+    writeFile(file, bytes);
+    const std::string escaped = (dir.path() / "song%20one.bin").string();
+
+    for (const std::string& url : {file.string(), "file://" + escaped, "file://localhost" + escaped}) {
+        SCOPED_TRACE(url);
+        std::thread::id calledOn;
+        int calls = 0;
+        auto request = Requests::get(url, [&](Request& r) {
+            calledOn = std::this_thread::get_id();
+            ++calls;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker is long done
+        EXPECT_FALSE(request->isDone());
+        EXPECT_TRUE(request->bytes().empty());
+        ASSERT_TRUE(bktest::pumpUntil([&] { return request->isDone(); }));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(calledOn, std::this_thread::get_id());
+        EXPECT_EQ(request->error(), "");
+        EXPECT_EQ(request->progress(), 1.0f);
+        EXPECT_EQ(request->bytes(), bytes);
+    }
+}
+
+TEST(Requests, FailuresNameWhatFailed) {
+    bktest::TempDir dir;
+    const fs::path missing = dir / "missing.bin";
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    const Case cases[] = {
+        {missing.string(), "Cannot read " + missing.string() + ": No such file or directory"},
+        {"file://" + missing.string(), "Cannot read " + missing.string() + ": No such file or directory"},
+        {dir.path().string(), "Cannot read " + dir.path().string() + ": Is a directory"},
+        {"file://otherhost/x.bin", "Unsupported file URL (only local absolute paths): file://otherhost/x.bin"},
+        {"ftp://example.org/x.bin", "Unsupported URL scheme: ftp://example.org/x.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        bool called = false;
+        auto request = Requests::get(c.url, [&](Request&) { called = true; });
+        ASSERT_TRUE(bktest::pumpUntil([&] { return request->isDone(); }));
+        EXPECT_TRUE(called);
+        EXPECT_EQ(request->error(), c.error);
+        EXPECT_TRUE(request->bytes().empty());
+    }
+}
+
+TEST(Requests, ADisposedRequestNeverCompletes) {
+    bktest::TempDir dir;
+    writeFile(dir / "a.bin", pattern(1024));
+    bool called = false;
+    auto request = Requests::get((dir / "a.bin").string(), [&](Request&) { called = true; });
+    request->dispose();
+    bool marker = false;
+    Requests::postToMainThread([&] { marker = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(bktest::pumpUntil([&] { return marker; }));
+    Requests::pumpMainThread();
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(request->isDone());
+}
+
+TEST(Requests, TasksPostedFromOtherThreadsRunInOrderInThePump) {
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i) Requests::postToMainThread([&order, i] { order.push_back(i); });
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    Requests::pumpMainThread();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+
+    // A task that posts another leaves it for the next pump (the next frame).
+    bool second = false;
+    Requests::postToMainThread([&] { Requests::postToMainThread([&] { second = true; }); });
+    Requests::pumpMainThread();
+    EXPECT_FALSE(second);
+    Requests::pumpMainThread();
+    EXPECT_TRUE(second);
+}
+
+TEST(Requests, HttpThroughTheWorker) {
+    const auto body = pattern(3 * 1024 * 1024);
+    LoopbackServer server(body);
+    if (!server.ok()) GTEST_SKIP() << "no loopback socket here";
+
+    std::vector<float> seen;
+    auto request = Requests::get(server.url("/data"));
+    ASSERT_TRUE(bktest::pumpUntil([&] {
+        seen.push_back(request->progress());
+        return request->isDone();
+    }));
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->bytes(), body);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 0.0f);
+    EXPECT_LE(seen.back(), 1.0f);
+
+    auto notFound = Requests::get(server.url("/nothing"));
+    ASSERT_TRUE(bktest::pumpUntil([&] { return notFound->isDone(); }));
+    EXPECT_EQ(notFound->error(), "Cannot download " + server.url("/nothing") + ": HTTP 404");
+}
+
+TEST(Requests, HttpToAClosedPortFails) {
+    int port = 0;
+    {
+        LoopbackServer server({});  // take a free port, then close it
+        if (!server.ok()) GTEST_SKIP() << "no loopback socket here";
+        port = std::stoi(server.url("").substr(17));
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/data";
+    auto request = Requests::get(url);
+    ASSERT_TRUE(bktest::pumpUntil([&] { return request->isDone(); }));
+    EXPECT_EQ(request->error().rfind("Cannot download " + url + ": ", 0), 0u) << request->error();
+}
