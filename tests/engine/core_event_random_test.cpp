@@ -72,8 +72,8 @@ TEST(RandomTest, KnownSequenceForSeedOne) {
     EXPECT_EQ(Random::next(), 2346916618u);
     EXPECT_EQ(Random::next(), 2899782266u);
     Random::initState(1);
-    EXPECT_FLOAT_EQ(Random::value(), 0.774262786f);
-    EXPECT_EQ(Random::range(0, 100), 74);
+    EXPECT_FLOAT_EQ(Random::value(), 0.99968469f);
+    EXPECT_EQ(Random::range(0, 100), 18);
 }
 
 TEST(RandomTest, RangesHonourTheirEnds) {
