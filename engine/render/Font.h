@@ -1,0 +1,103 @@
+// Fonts: a TrueType face at one pixel size, with its glyphs rasterised once into an atlas
+// texture (SDL2_ttf). Printable ASCII and Latin-1 are rasterised when the font is opened;
+// other characters join the atlas the first time they are asked for.
+//
+//   engine::Font* f = engine::Fonts::getDefault(48);
+//   engine::Vec2 size = f->measure("Score 120");             // logical pixels
+//   engine::Canvas::drawText(f, "Score 120", {540, 100}, engine::Color::white(), engine::TextAlign::Center);
+//
+// Sizes and positions are in logical screen pixels (1080 × 1920). A font file that cannot be
+// opened logs an error naming it and falls back to the default font.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Vertex.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class Texture;
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+// One rasterised character.
+struct Glyph {
+    Rect uv;              // normalised rectangle in the atlas
+    float width = 0;      // bitmap size in pixels
+    float height = 0;
+    float offsetX = 0;    // from the pen position to the bitmap's left edge
+    float offsetY = 0;    // from the line's top to the bitmap's top edge
+    float advance = 0;    // pen movement after the character
+};
+
+class Font {
+public:
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    const std::string& path() const { return _path; }
+    int pixelSize() const { return _pixelSize; }
+    // Distance between baselines, and the parts above and below the baseline (pixels).
+    float lineHeight() const { return _lineHeight; }
+    float ascent() const { return _ascent; }
+    float descent() const { return _descent; }
+
+    // Width of the widest line and height of all lines ('\n' breaks lines), in pixels.
+    Vec2 measure(std::string_view utf8) const;
+    // The glyph for a character (rasterised on first use), or none when the face lacks it.
+    const Glyph* glyph(char32_t codepoint);
+    // Extra spacing between two characters (kerning), in pixels.
+    float kerning(char32_t previous, char32_t next) const;
+    // The atlas every glyph quad samples.
+    Texture* atlas() const { return _atlas; }
+
+    // Appends two triangles per visible character to vertices (6 vertices each, ready for
+    // Canvas::drawTriangles with atlas()). origin is the text block's anchor point; the
+    // alignments say where the block sits relative to it; scale multiplies every size.
+    // Returns the block's size (scaled).
+    Vec2 appendQuads(std::string_view utf8, Vec2 origin, Color color, std::vector<Vertex>& vertices,
+                     TextAlign align = TextAlign::Left, TextVAlign valign = TextVAlign::Top, float scale = 1);
+
+    static std::unique_ptr<Font> open(const std::string& path, const std::string& resolvedFile, int pixelSize);
+
+private:
+    Font() = default;
+    bool addGlyph(char32_t codepoint);
+    float lineWidth(std::string_view utf8) const;
+
+    std::string _path;
+    int _pixelSize = 0;
+    float _lineHeight = 0, _ascent = 0, _descent = 0;
+    TTF_Font* _face = nullptr;
+    Texture* _atlas = nullptr;
+    std::unique_ptr<Texture> _ownedAtlas;
+    std::unordered_map<char32_t, Glyph> _glyphs;
+    std::unordered_map<char32_t, bool> _missing;
+    int _penX = 1, _penY = 1, _rowHeight = 0;  // atlas packing cursor
+};
+
+class Fonts {
+public:
+    // The font shipped in assets/fonts/ that every text uses unless it names another.
+    static constexpr const char* kDefaultPath = "fonts/DejaVuSans.ttf";
+    static constexpr const char* kDefaultBoldPath = "fonts/DejaVuSans-Bold.ttf";
+
+    // The face at path (relative to the assets folder) at pixelSize, opened once.
+    // An empty path means the default font.
+    static Font* get(const std::string& path, int pixelSize);
+    static Font* getDefault(int pixelSize) { return get(std::string(), pixelSize); }
+    // Closes every font (tests, shutdown): invalidates every Font* handed out.
+    static void clear();
+};
+
+}  // namespace engine
