@@ -4,6 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 namespace {
@@ -40,6 +41,8 @@ void Engine::removeHook(int id) {
 
 void Engine::runFrame(double unscaled_dt) {
     World& w = World::get();
+    Input::beginFrame();
+    s_upcomingDelta = unscaled_dt;
     runHooks(FramePhase::Input);
     Time::advance(unscaled_dt);
     w.startPending();

@@ -20,6 +20,8 @@ public:
 
     // Runs one frame in which unscaled_dt seconds have passed.
     static void runFrame(double unscaled_dt);
+    // During the Input phase: the unscaled length of the frame about to begin.
+    static double upcomingDelta() { return s_upcomingDelta; }
 
     // Headless: no window, no audio device, a virtual clock of exactly 1/60 s per frame.
     static bool headless() { return s_headless; }
@@ -39,6 +41,7 @@ private:
     static inline bool s_headless = false;
     static inline bool s_quit = false;
     static inline bool s_paused = false;
+    static inline double s_upcomingDelta = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,33 @@
+// The game's command line: parsing, checking and the --help text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct Screenshot {
+    double time_sec;
+    std::string path;
+};
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::vector<Screenshot> screenshots;
+    std::string assetsDir;
+    std::string dataDir;
+    std::string scene;  // a scene to open instead of the boot scene (e.g. "ui-gallery")
+    // Every option as given, for the parts of the game that read their own (--song, --report ...).
+    std::vector<std::pair<std::string, std::string>> all;
+};
+
+// Parses argv; on a mistake returns none and sets error to a one-line reason.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usage();
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// Frame loop costs: the overhead of updating 2,000 live behaviours, the rate of empty headless
+// frames, and the heap allocations an idle frame makes (expected: none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Spinner : engine::Behaviour {
+    float angle = 0;
+    void update() override { angle += engine::Time::deltaTime() * 90.0f; }
+};
+
+void resetWorld() {
+    engine::World::reset();
+    engine::Time::reset();
+}
+
+void BM_FrameWith2000Behaviours(benchmark::State& state) {
+    resetWorld();
+    for (int i = 0; i < 2000; ++i) engine::GameObject::create("spinner")->addComponent<Spinner>();
+    engine::Engine::runFrame(1.0 / 60);  // start them
+    for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
+    state.SetLabel("target: under 0.5 ms per frame");
+    resetWorld();
+}
+BENCHMARK(BM_FrameWith2000Behaviours)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyHeadlessFrame(benchmark::State& state) {
+    resetWorld();
+    for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel("target: over 20,000 frames/s");
+}
+BENCHMARK(BM_EmptyHeadlessFrame);
+
+void BM_IdleFrameAllocations(benchmark::State& state) {
+    resetWorld();
+    for (int i = 0; i < 200; ++i) engine::GameObject::create("spinner")->addComponent<Spinner>();
+    for (int i = 0; i < 3; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up
+    const long before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        engine::Engine::runFrame(1.0 / 60);
+        ++frames;
+    }
+    state.counters["allocations/frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+    resetWorld();
+}
+BENCHMARK(BM_IdleFrameAllocations);
+
+}  // namespace
+
+BENCHMARK_MAIN();

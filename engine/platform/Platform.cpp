@@ -1,0 +1,84 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL.h>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+namespace {
+
+// Window pixels → logical 1080 × 1920 pixels through the renderer's letterbox.
+Vec2 toLogical(Uint32 windowId, float x, float y, bool normalized) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (!window) window = SDL_GetMouseFocus();
+    if (!window) return {x, y};
+    if (normalized) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        x *= static_cast<float>(w);
+        y *= static_cast<float>(h);
+    }
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    if (!renderer) return {x, y};
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(renderer, static_cast<int>(x), static_cast<int>(y), &lx, &ly);
+    return {lx, ly};
+}
+
+PointerSource keySource(SDL_Keycode key, bool& isPointerKey) {
+    isPointerKey = true;
+    switch (key) {
+        case SDLK_SPACE: return PointerSource::KeySpace;
+        case SDLK_z: return PointerSource::KeyZ;
+        case SDLK_x: return PointerSource::KeyX;
+        default: isPointerKey = false; return PointerSource::KeySpace;
+    }
+}
+
+}  // namespace
+
+void Platform::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: Engine::requestQuit(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::setPaused(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Engine::setPaused(false);
+                break;
+            // With a logical size set, SDL already reports mouse coordinates in logical pixels.
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    Input::move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                Input::move({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                if (e.type == SDL_MOUSEBUTTONDOWN) Input::press(PointerSource::Mouse);
+                else Input::release(PointerSource::Mouse);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                Input::move(toLogical(e.tfinger.windowID, e.tfinger.x, e.tfinger.y, true));
+                if (e.type == SDL_FINGERDOWN) Input::press(PointerSource::Touch);
+                if (e.type == SDL_FINGERUP) Input::release(PointerSource::Touch);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                bool isPointerKey = false;
+                const PointerSource source = keySource(e.key.keysym.sym, isPointerKey);
+                if (!isPointerKey) break;
+                if (e.type == SDL_KEYDOWN) Input::press(source);
+                else Input::release(source);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace engine
