@@ -6,7 +6,8 @@ long melody notes become holds. How many targets a difficulty gets:
   - SuperEasy, Easy, Normal: the most prominent melody onsets of each bar (downbeat, then mid-bar,
     then the other beats, then off-beats; long notes before short ones), about 0.5, 0.75 and 1 per beat;
   - Advanced: every melody onset;
-  - SuperHard: every melody onset, plus the accompaniment's accented off-beats where the melody rests or holds.
+  - SuperHard: every melody onset, plus the accompaniment's accented beats and off-beats where the
+    melody rests or holds a note.
 Every difficulty keeps a minimum gap between targets (counted from a hold's end), and nothing starts
 in the first LEAD_IN_SEC seconds.
 """
@@ -35,7 +36,7 @@ LEVELS = (
     Level("Easy", 72, 0.75, 0.45, 1.5, False),
     Level("Normal", 84, 1.0, 0.30, 1.5, False),
     Level("Advanced", 96, 0.0, 0.20, 1.5, False),
-    Level("SuperHard", 120, 0.0, 0.15, 2.0, True),
+    Level("SuperHard", 120, 0.0, 0.15, 3.0, True),
 )
 
 
@@ -132,10 +133,11 @@ def _lay_out(candidates, level, meter, sec_per_tick, melody_ends):
     return targets
 
 
-def _off_beat_fills(melody, accompaniment_onsets, meter):
-    """Accompaniment onsets off the beat that fall inside a melody note or rest (not on a melody onset)."""
+def _fills(melody, accompaniment_onsets, meter):
+    """Accented accompaniment onsets on the half-beat grid that fall inside a melody note or rest."""
     melody_starts = {start for start, _ in melody}
-    return [t for t in accompaniment_onsets if t % meter.beat != 0 and t not in melody_starts]
+    half = meter.beat // 3 if meter.compound else meter.beat // 2
+    return [t for t in accompaniment_onsets if t % half == 0 and t not in melody_starts]
 
 
 def chart_level(level, melody, accompaniment_onsets, meter, sec_per_tick):
@@ -151,7 +153,7 @@ def chart_level(level, melody, accompaniment_onsets, meter, sec_per_tick):
     busy = [(t.tick, t.tick + (t.length if t.length > 86 else 0)) for t in base]
     gap = level.min_gap_sec / sec_per_tick
     fills = []
-    for tick in _off_beat_fills(melody, accompaniment_onsets, meter):
+    for tick in _fills(melody, accompaniment_onsets, meter):
         if tick * sec_per_tick < LEAD_IN_SEC:
             continue
         if all(tick >= end + gap or tick + gap <= start for start, end in busy):

@@ -19,7 +19,7 @@ def compile_abc(abc_path, out_path):
     problems = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
                 if line.lower().startswith(("error", "warning"))]
     if result.returncode != 0 or not os.path.exists(out_path):
-        raise RuntimeError(f"abc2midi failed on {abc_path}:\n{result.stdout}{result.stderr}")
+        raise RuntimeError(f"abc2midi failed on {abc_path} (exit {result.returncode}):\n{result.stdout}{result.stderr}")
     if problems:
         raise RuntimeError(f"abc2midi complained about {abc_path}:\n" + "\n".join(problems))
 
