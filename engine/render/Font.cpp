@@ -1,32 +1,301 @@
-// Fonts and their glyph atlases (SDL2_ttf). (First cut: metrics only; atlas to follow.)
+// Fonts and their glyph atlases (SDL2_ttf): opening faces once per size, rasterising glyphs
+// into a shelf-packed atlas, measuring and laying out text as quads.
 #include "engine/render/Font.h"
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
+namespace {
 
-Font::~Font() = default;
+constexpr int kPadding = 2;  // transparent pixels around each glyph, so filtering never bleeds
+constexpr char32_t kReplacement = 0xFFFD;
 
-Vec2 Font::measure(std::string_view utf8) const { return {0, 0}; }
-const Glyph* Font::glyph(char32_t) { return nullptr; }
-float Font::kerning(char32_t, char32_t) const { return 0; }
-Vec2 Font::appendQuads(std::string_view, Vec2, Color, std::vector<Vertex>&, TextAlign, TextVAlign, float) {
-    return {0, 0};
+// The next code point of a UTF-8 string; malformed bytes give U+FFFD and advance one byte.
+char32_t nextCodepoint(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) { ++i; return b0; }
+    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
+    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
+    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
+    else { ++i; return kReplacement; }
+    if (i + extra >= s.size()) { ++i; return kReplacement; }
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return kReplacement; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += extra + 1;
+    return cp;
 }
-std::unique_ptr<Font> Font::open(const std::string& path, const std::string&, int pixelSize) {
+
+int atlasSide(int lineSkip) {
+    // Room for about 400 glyph cells: Latin-1 up front plus what is added later.
+    const double cell = lineSkip + kPadding;
+    const double area = 400 * cell * cell * 0.7;
+    int side = 256;
+    while (side < 4096 && double(side) * side < area) side *= 2;
+    return side;
+}
+
+bool ensureTtf() {
+    if (TTF_WasInit()) return true;
+    if (TTF_Init() == 0) return true;
+    Log::error(std::string("Cannot start the font library: ") + TTF_GetError());
+    return false;
+}
+
+}  // namespace
+
+Font::~Font() {
+    if (_face) TTF_CloseFont(_face);
+}
+
+std::unique_ptr<Font> Font::open(const std::string& path, const std::string& file, int pixelSize) {
+    if (!ensureTtf()) return nullptr;
+    TTF_Font* face = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!face) return nullptr;
     std::unique_ptr<Font> f(new Font());
     f->_path = path;
     f->_pixelSize = pixelSize;
-    f->_lineHeight = static_cast<float>(pixelSize);
+    f->_face = face;
+    f->_lineHeight = static_cast<float>(TTF_FontLineSkip(face));
+    f->_ascent = static_cast<float>(TTF_FontAscent(face));
+    f->_descent = static_cast<float>(-TTF_FontDescent(face));
+    const int side = atlasSide(TTF_FontLineSkip(face));
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!pixels) return nullptr;
+    SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 255, 255, 0));
+    f->_ownedAtlas = Texture::fromSurface("font:" + path + "@" + std::to_string(pixelSize), pixels);
+    f->_atlas = f->_ownedAtlas.get();
+    for (char32_t c = 32; c < 127; ++c) f->find(c);
+    for (char32_t c = 160; c < 256; ++c) f->find(c);
+    f->find(kReplacement);
     return f;
 }
-bool Font::addGlyph(char32_t) { return false; }
-float Font::lineWidth(std::string_view) const { return 0; }
 
-Font* Fonts::get(const std::string& path, int pixelSize) {
-    static std::unique_ptr<Font> stub = Font::open(path, path, pixelSize);
-    return stub.get();
+const Glyph* Font::find(char32_t cp) const {
+    if (cp < 128) {
+        if (!_asciiKnown[cp]) {
+            const Glyph* g = add(cp);
+            _asciiKnown[cp] = true;
+            _asciiPresent[cp] = g != nullptr;
+            if (g) _ascii[cp] = *g;
+        }
+        return _asciiPresent[cp] ? &_ascii[cp] : nullptr;
+    }
+    if (auto it = _glyphs.find(cp); it != _glyphs.end()) return &it->second;
+    if (_absent.count(cp)) return nullptr;
+    const Glyph* g = add(cp);
+    if (!g) _absent[cp] = true;
+    return g;
 }
-void Fonts::clear() {}
+
+// Rasterises one glyph, crops it to its ink and packs it into the atlas.
+const Glyph* Font::add(char32_t cp) const {
+    if (!_face || !TTF_GlyphIsProvided32(_face, cp)) return nullptr;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(_face, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return nullptr;
+    Glyph g;
+    g.advance = static_cast<float>(advance);
+    Glyph& stored = _glyphs[cp];
+
+    SDL_Surface* raw = TTF_RenderGlyph32_Blended(_face, cp, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (raw) SDL_FreeSurface(raw);
+    if (!rgba) {  // nothing to draw (a space): the advance is all
+        stored = g;
+        return &stored;
+    }
+    // The ink's bounding box within the rendered surface.
+    int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 0) {
+                x0 = std::min(x0, x); x1 = std::max(x1, x);
+                y0 = std::min(y0, y); y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) {
+        SDL_FreeSurface(rgba);
+        stored = g;
+        return &stored;
+    }
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    SDL_Surface* atlas = _atlas->surface();
+    if (_penX + w + kPadding > atlas->w) {
+        _penX = kPadding;
+        _penY += _rowHeight + kPadding;
+        _rowHeight = 0;
+    }
+    if (_penY + h + kPadding > atlas->h) {
+        if (!_atlasFullWarned) {
+            Log::warning("Glyph atlas of " + _path + " at " + std::to_string(_pixelSize) +
+                         " px is full; further new characters are not drawn");
+            _atlasFullWarned = true;
+        }
+        SDL_FreeSurface(rgba);
+        _glyphs.erase(cp);
+        return nullptr;
+    }
+    SDL_Rect src{x0, y0, w, h}, dst{_penX, _penY, w, h};
+    SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(rgba, &src, atlas, &dst);
+    SDL_FreeSurface(rgba);
+    _atlas->markDirty();
+
+    // SDL_ttf puts the pen at x = max(0, -minx) and the baseline at y = max(ascent, maxy).
+    const float surfaceLeft = static_cast<float>(std::min(0, minx));
+    const float surfaceTop = _ascent - std::max(_ascent, static_cast<float>(maxy));
+    g.offsetX = surfaceLeft + x0;
+    g.offsetY = surfaceTop + y0;
+    g.width = static_cast<float>(w);
+    g.height = static_cast<float>(h);
+    g.uv = {float(_penX) / atlas->w, float(_penY) / atlas->h, float(w) / atlas->w, float(h) / atlas->h};
+    _penX += w + kPadding;
+    _rowHeight = std::max(_rowHeight, h);
+    stored = g;
+    return &stored;
+}
+
+const Glyph* Font::glyph(char32_t codepoint) { return find(codepoint); }
+
+float Font::kerning(char32_t previous, char32_t next) const {
+    if (!_face || previous == 0) return 0;
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(_face, previous, next));
+}
+
+float Font::lineWidth(std::string_view line) const {
+    float x = 0;
+    char32_t prev = 0;
+    for (size_t i = 0; i < line.size();) {
+        const char32_t cp = nextCodepoint(line, i);
+        const Glyph* g = find(cp);
+        if (!g && !(g = find(kReplacement))) continue;
+        x += kerning(prev, cp) + g->advance;
+        prev = cp;
+    }
+    return x;
+}
+
+Vec2 Font::measure(std::string_view utf8) const {
+    if (utf8.empty()) return {0, 0};
+    float width = 0;
+    int lines = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t end = utf8.find('\n', start);
+        width = std::max(width, lineWidth(utf8.substr(start, end == std::string_view::npos ? end : end - start)));
+        ++lines;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return {width, lines * _lineHeight};
+}
+
+Vec2 Font::appendQuads(std::string_view utf8, Vec2 origin, Color color, std::vector<Vertex>& out,
+                       TextAlign align, TextVAlign valign, float scale) {
+    const Vec2 size = measure(utf8) * scale;
+    if (utf8.empty()) return size;
+    const Color32 c = Color32::from(color);
+    const bool snap = scale == 1.0f;  // whole pixels keep unscaled text crisp
+    float y = origin.y - (valign == TextVAlign::Middle ? size.y * 0.5f : valign == TextVAlign::Bottom ? size.y : 0);
+    size_t start = 0;
+    while (true) {
+        const size_t end = utf8.find('\n', start);
+        const std::string_view line = utf8.substr(start, end == std::string_view::npos ? end : end - start);
+        const float w = lineWidth(line) * scale;
+        float x = origin.x - (align == TextAlign::Center ? w * 0.5f : align == TextAlign::Right ? w : 0);
+        if (snap) x = std::round(x);
+        const float top = snap ? std::round(y) : y;
+        char32_t prev = 0;
+        for (size_t i = 0; i < line.size();) {
+            const char32_t cp = nextCodepoint(line, i);
+            const Glyph* g = find(cp);
+            if (!g && !(g = find(kReplacement))) continue;
+            x += kerning(prev, cp) * scale;
+            prev = cp;
+            if (g->width > 0) {
+                const float gx = x + g->offsetX * scale, gy = top + g->offsetY * scale;
+                const float gw = g->width * scale, gh = g->height * scale;
+                const Rect& uv = g->uv;
+                const Vertex tl{{gx, gy}, c, {uv.x, uv.y}}, tr{{gx + gw, gy}, c, {uv.x + uv.width, uv.y}};
+                const Vertex br{{gx + gw, gy + gh}, c, {uv.x + uv.width, uv.y + uv.height}};
+                const Vertex bl{{gx, gy + gh}, c, {uv.x, uv.y + uv.height}};
+                out.insert(out.end(), {tl, tr, br, tl, br, bl});
+            }
+            x += g->advance * scale;
+        }
+        y += _lineHeight * scale;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return size;
+}
+
+// ---- the font cache ------------------------------------------------------------------------
+
+namespace {
+std::map<std::pair<std::string, int>, std::unique_ptr<Font>>& fontCache() {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Font>> c;
+    return c;
+}
+
+// Paths that could not be opened, answered with the default font (logged once).
+std::map<std::pair<std::string, int>, Font*>& fallbacks() {
+    static std::map<std::pair<std::string, int>, Font*> f;
+    return f;
+}
+
+std::string resolve(const std::string& path) {
+    const std::filesystem::path p(path);
+    return (p.is_absolute() ? p : Paths::asset(path)).string();
+}
+}  // namespace
+
+Font* Fonts::get(const std::string& requested, int pixelSize) {
+    const std::string path = requested.empty() ? kDefaultPath : requested;
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    auto key = std::make_pair(path, pixelSize);
+    if (auto it = fontCache().find(key); it != fontCache().end()) return it->second.get();
+    if (auto it = fallbacks().find(key); it != fallbacks().end()) return it->second;
+
+    const std::string file = resolve(path);
+    std::unique_ptr<Font> font = Font::open(path, file, pixelSize);
+    if (!font) {
+        const std::string why = TTF_WasInit() ? TTF_GetError() : "font library not started";
+        if (path != kDefaultPath) {
+            Log::error("Cannot open font " + file + ": " + why + " (using the default font)");
+            Font* fallback = get(kDefaultPath, pixelSize);
+            fallbacks()[key] = fallback;
+            return fallback;
+        }
+        Log::error("Cannot open the default font " + file + ": " + why + " (text is not drawn)");
+        font.reset(new Font());  // draws nothing, measures zero width
+        font->_path = path;
+        font->_pixelSize = pixelSize;
+        font->_lineHeight = static_cast<float>(pixelSize);
+    }
+    Font* raw = font.get();
+    fontCache()[key] = std::move(font);
+    return raw;
+}
+
+void Fonts::clear() {
+    fallbacks().clear();
+    fontCache().clear();
+}
 
 }  // namespace engine

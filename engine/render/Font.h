@@ -68,11 +68,15 @@ public:
     Vec2 appendQuads(std::string_view utf8, Vec2 origin, Color color, std::vector<Vertex>& vertices,
                      TextAlign align = TextAlign::Left, TextVAlign valign = TextVAlign::Top, float scale = 1);
 
-    static std::unique_ptr<Font> open(const std::string& path, const std::string& resolvedFile, int pixelSize);
+    // Opens the face (file is the resolved path); none when it cannot be opened.
+    static std::unique_ptr<Font> open(const std::string& path, const std::string& file, int pixelSize);
 
 private:
+    friend class Fonts;
     Font() = default;
-    bool addGlyph(char32_t codepoint);
+    // The glyph, rasterising it into the atlas on first use; none when the face lacks it.
+    const Glyph* find(char32_t codepoint) const;
+    const Glyph* add(char32_t codepoint) const;
     float lineWidth(std::string_view utf8) const;
 
     std::string _path;
@@ -81,9 +85,14 @@ private:
     TTF_Font* _face = nullptr;
     Texture* _atlas = nullptr;
     std::unique_ptr<Texture> _ownedAtlas;
-    std::unordered_map<char32_t, Glyph> _glyphs;
-    std::unordered_map<char32_t, bool> _missing;
-    int _penX = 1, _penY = 1, _rowHeight = 0;  // atlas packing cursor
+    // Glyphs are added on demand even by const queries (measuring), hence mutable.
+    mutable Glyph _ascii[128];
+    mutable bool _asciiKnown[128] = {};
+    mutable bool _asciiPresent[128] = {};
+    mutable std::unordered_map<char32_t, Glyph> _glyphs;
+    mutable std::unordered_map<char32_t, bool> _absent;
+    mutable int _penX = 1, _penY = 1, _rowHeight = 0;  // atlas packing cursor
+    mutable bool _atlasFullWarned = false;
 };
 
 class Fonts {

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/RenderInternal.h"
 
 namespace engine {
 namespace {
@@ -72,6 +74,13 @@ SDL_Surface* decode(SDL_RWops* rw, bool svg, int w, int h) {
     return toRgba(svg ? loadSvg(rw, w, h) : IMG_Load_RW(rw, 1));
 }
 
+// Every live texture, cached or not (font atlases), so GPU copies can all be dropped.
+// Never destroyed: textures cached in other statics leave it during exit.
+std::vector<Texture*>& live() {
+    static auto* v = new std::vector<Texture*>();
+    return *v;
+}
+
 Texture* store(Key key, std::unique_ptr<Texture> t) {
     Texture* raw = t.get();
     cache()[std::move(key)] = std::move(t);
@@ -86,6 +95,7 @@ Texture* placeholderFor(const Key& key, int w, int h) {
 }  // namespace
 
 Texture::~Texture() {
+    std::erase(live(), this);
     releaseGpu();
     if (_surface) SDL_FreeSurface(_surface);
 }
@@ -97,6 +107,7 @@ std::unique_ptr<Texture> Texture::fromSurface(std::string path, SDL_Surface* sur
     t->_width = surface ? surface->w : 0;
     t->_height = surface ? surface->h : 0;
     t->_placeholder = placeholder;
+    live().push_back(t.get());
     return t;
 }
 
@@ -128,7 +139,8 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* renderer) {
 }
 
 void Texture::releaseGpu() {
-    if (_gpu) SDL_DestroyTexture(_gpu);
+    // A renderer that is gone took its textures with it.
+    if (_gpu && _gpuOwner == detail::liveRenderer()) SDL_DestroyTexture(_gpu);
     _gpu = nullptr;
     _gpuOwner = nullptr;
     _dirty = true;
@@ -182,7 +194,7 @@ Texture* Textures::white() {
 size_t Textures::cachedCount() { return cache().size(); }
 
 void Textures::releaseGpu() {
-    for (auto& [k, t] : cache()) t->releaseGpu();
+    for (Texture* t : live()) t->releaseGpu();
 }
 
 void Textures::clear() { cache().clear(); }

@@ -1,0 +1,104 @@
+// The batcher every draw goes through (renderer internals). Draws are appended in the order
+// they are made; consecutive draws that share a texture, blend mode and clip join one run,
+// and each run becomes one SDL_RenderGeometry call. The vertex and index buffers are kept
+// between frames, so a warm frame does not allocate.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Vertex.h"
+
+namespace engine {
+
+class Texture;
+
+// A 2D affine map: screen = (a·x + c·y + tx, b·x + d·y + ty).
+struct Affine2D {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    // this ∘ o: o first, then this.
+    Affine2D operator*(const Affine2D& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    static Affine2D scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
+};
+
+// How world units reach logical screen pixels for one camera: y up in the world, y down on
+// the screen, the camera's position at the screen's centre.
+struct CameraView {
+    Vec2 center;                 // world position at the screen centre
+    float pixelsPerUnit = 96;    // logical pixels per world unit
+    Vec2 screenSize{1080, 1920};
+
+    Vec2 toScreen(Vec2 world) const {
+        return {screenSize.x * 0.5f + (world.x - center.x) * pixelsPerUnit,
+                screenSize.y * 0.5f - (world.y - center.y) * pixelsPerUnit};
+    }
+    Vec2 toWorld(Vec2 screen) const {
+        return {center.x + (screen.x - screenSize.x * 0.5f) / pixelsPerUnit,
+                center.y - (screen.y - screenSize.y * 0.5f) / pixelsPerUnit};
+    }
+    // World → screen as an affine map.
+    Affine2D affine() const {
+        return {pixelsPerUnit, 0, 0, -pixelsPerUnit, screenSize.x * 0.5f - center.x * pixelsPerUnit,
+                screenSize.y * 0.5f + center.y * pixelsPerUnit};
+    }
+    // Local (of an object whose local-to-world matrix is m) → screen, in the XY plane.
+    Affine2D affine(const Mat4& m) const {
+        const Affine2D world{m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[3][0], m.m[3][1]};
+        return affine() * world;
+    }
+};
+
+struct RenderStats {
+    int drawCalls = 0;     // SDL_RenderGeometry calls
+    int vertices = 0;
+    int triangles = 0;
+    int drawables = 0;     // world components drawn
+};
+
+class RenderBatch {
+public:
+    struct Space {
+        Vertex* vertices;
+        int* indices;
+        int base;          // index of vertices[0] in the run
+    };
+
+    void begin(SDL_Renderer* renderer);
+    // Room for vertexCount vertices and indexCount indices in the run for this texture (null:
+    // solid colour). Pointers stay valid until the next reserve or flush.
+    Space reserve(Texture* texture, BlendMode blend, int vertexCount, int indexCount);
+    // Room for count quads, four vertices each (top-left, top-right, bottom-right,
+    // bottom-left); their indices are written.
+    Vertex* quads(Texture* texture, BlendMode blend, int count);
+    // Triangles as a list (three vertices each) or indexed.
+    void triangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
+                   const int* indices = nullptr, int indexCount = 0);
+    // The clip rectangle in logical pixels, or none for the whole screen.
+    void setClip(const SDL_Rect* clip);
+    void flush();
+    void end() { flush(); }
+
+    const RenderStats& stats() const { return _stats; }
+    RenderStats& stats() { return _stats; }
+
+private:
+    static constexpr int kMaxRunVertices = 1 << 16;
+
+    SDL_Renderer* _renderer = nullptr;
+    Texture* _texture = nullptr;
+    BlendMode _blend = BlendMode::Alpha;
+    bool _hasClip = false;
+    SDL_Rect _clip{};
+    std::vector<Vertex> _vertices;
+    std::vector<int> _indices;
+    RenderStats _stats;
+};
+
+}  // namespace engine

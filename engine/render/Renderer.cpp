@@ -1,0 +1,287 @@
+// Renderer: the window or off-screen target, the Render hook, screenshots, and the lists of
+// enabled drawables and cameras.
+//
+//  1. state and lists        2. the frame's drawing        3. window / headless set-up
+//  4. screenshots
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/RenderInternal.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+// ---- 1. state and lists --------------------------------------------------------------------
+
+struct TimedShot {
+    double time_sec;
+    std::string path;
+};
+
+struct State {
+    bool initialized = false;
+    bool headless = false;
+    bool ownsVideo = false;
+    RendererConfig config;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* offscreen = nullptr;
+    int hookId = 0;
+
+    std::vector<Drawable*> drawables;   // enable order
+    std::vector<Drawable*> sorted;      // this frame's draw order (reused)
+    uint64_t nextSubmission = 1;
+    std::vector<Camera*> cameras;       // enable order
+
+    std::vector<std::string> shots;     // due on the next rendered frame
+    std::vector<TimedShot> timedShots;
+    std::vector<std::string> dueNow;    // reused
+
+    RenderBatch batch;
+    RenderStats last;
+};
+
+// Never destroyed: textures and drawables that outlive main() still ask it questions.
+State& S() {
+    static auto* s = new State();
+    return *s;
+}
+
+}  // namespace
+
+namespace detail {
+
+uint64_t listDrawable(Drawable* d) {
+    S().drawables.push_back(d);
+    return S().nextSubmission++;
+}
+
+void unlistDrawable(Drawable* d) {
+    auto& v = S().drawables;
+    if (auto it = std::find(v.begin(), v.end(), d); it != v.end()) v.erase(it);
+}
+
+void listCamera(Camera* c) { S().cameras.push_back(c); }
+
+void unlistCamera(Camera* c) {
+    auto& v = S().cameras;
+    if (auto it = std::find(v.begin(), v.end(), c); it != v.end()) v.erase(it);
+}
+
+SDL_Renderer* liveRenderer() { return S().renderer; }
+
+}  // namespace detail
+
+Camera* Camera::main() {
+    for (Camera* c : S().cameras)
+        if (c->gameObject().tag() == "MainCamera") return c;
+    return S().cameras.empty() ? nullptr : S().cameras.front();
+}
+
+// ---- 2. the frame's drawing ----------------------------------------------------------------
+
+namespace {
+
+void drawWorld(State& s, Camera& camera) {
+    const Color bg = camera.backgroundColor();
+    SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(s.renderer, Color32::from(bg).r, Color32::from(bg).g, Color32::from(bg).b, 255);
+    const SDL_Rect field{0, 0, Renderer::kLogicalWidth, Renderer::kLogicalHeight};
+    SDL_RenderFillRect(s.renderer, &field);
+
+    s.sorted.assign(s.drawables.begin(), s.drawables.end());
+    std::sort(s.sorted.begin(), s.sorted.end(), [](const Drawable* a, const Drawable* b) {
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+        return a->submissionIndex() < b->submissionIndex();
+    });
+    const CameraView view = camera.view();
+    for (Drawable* d : s.sorted) d->draw(s.batch, view);
+    s.batch.stats().drawables = static_cast<int>(s.sorted.size());
+}
+
+void drawFrame(State& s) {
+    s.batch.begin(s.renderer);
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);  // the letterbox bars
+    if (Camera* camera = Camera::main()) drawWorld(s, *camera);
+    s.batch.flush();
+    detail::drawCanvasLayers(s.batch);
+    s.batch.end();
+    s.batch.setClip(nullptr);
+    s.last = s.batch.stats();
+}
+
+// ---- 3. window / headless set-up -----------------------------------------------------------
+
+bool openWindow(State& s) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::error(std::string("Cannot start SDL video: ") + SDL_GetError());
+            return false;
+        }
+        s.ownsVideo = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    s.window = SDL_CreateWindow(s.config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                s.config.windowWidth, s.config.windowHeight,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!s.window) {
+        Log::error(std::string("Cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    const Uint32 vsync = s.config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!s.renderer) {
+        Log::warning(std::string("No accelerated renderer (") + SDL_GetError() + "), using the software one");
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!s.renderer) {
+        Log::error(std::string("Cannot make a renderer for the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetLogicalSize(s.renderer, Renderer::kLogicalWidth, Renderer::kLogicalHeight);
+    return true;
+}
+
+// The headless target is made the first time a frame is drawn.
+bool ensureOffscreen(State& s) {
+    if (s.renderer) return true;
+    s.offscreen = SDL_CreateRGBSurfaceWithFormat(0, s.config.offscreenWidth, s.config.offscreenHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (s.offscreen) s.renderer = SDL_CreateSoftwareRenderer(s.offscreen);
+    if (!s.renderer) {
+        Log::error(std::string("Cannot make the off-screen renderer: ") + SDL_GetError());
+        if (s.offscreen) SDL_FreeSurface(s.offscreen);
+        s.offscreen = nullptr;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(s.renderer, Renderer::kLogicalWidth, Renderer::kLogicalHeight);
+    return true;
+}
+
+// ---- 4. screenshots ------------------------------------------------------------------------
+
+// The rendered frame as a surface: the off-screen target, or the window's play field.
+SDL_Surface* readFrame(State& s, bool& owned) {
+    owned = false;
+    if (s.offscreen) return s.offscreen;
+    SDL_Rect viewport;
+    float sx = 1, sy = 1;
+    SDL_RenderGetViewport(s.renderer, &viewport);
+    SDL_RenderGetScale(s.renderer, &sx, &sy);
+    const int w = std::max(1, static_cast<int>(viewport.w * sx + 0.5f));
+    const int h = std::max(1, static_cast<int>(viewport.h * sy + 0.5f));
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) != 0) {
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    owned = true;
+    return out;
+}
+
+void saveShots(State& s) {
+    bool owned = false;
+    SDL_Surface* frame = readFrame(s, owned);
+    for (const std::string& path : s.dueNow) {
+        if (!frame || IMG_SavePNG(frame, path.c_str()) != 0) {
+            Log::error("Cannot save the screenshot " + path + ": " + (frame ? IMG_GetError() : SDL_GetError()));
+        } else {
+            Log::info("Screenshot saved: " + path);
+        }
+    }
+    if (owned) SDL_FreeSurface(frame);
+    s.dueNow.clear();
+}
+
+// Moves the screenshots due this frame into dueNow; true when there are any.
+bool collectDueShots(State& s) {
+    if (s.shots.empty() && s.timedShots.empty()) return false;
+    for (auto& p : s.shots) s.dueNow.push_back(std::move(p));
+    s.shots.clear();
+    const double now = Time::timeAsDouble();
+    std::erase_if(s.timedShots, [&](TimedShot& t) {
+        if (t.time_sec > now + 1e-9) return false;
+        s.dueNow.push_back(std::move(t.path));
+        return true;
+    });
+    return !s.dueNow.empty();
+}
+
+}  // namespace
+
+bool Renderer::init(const RendererConfig& config) {
+    State& s = S();
+    if (s.initialized) shutdown();
+    s.config = config;
+    s.headless = config.headless;
+    if (!s.headless && !openWindow(s)) {
+        shutdown();
+        return false;
+    }
+    s.initialized = true;
+    s.hookId = Engine::addHook(FramePhase::Render, [] { renderFrame(); });
+    return true;
+}
+
+void Renderer::shutdown() {
+    State& s = S();
+    if (s.hookId) Engine::removeHook(s.hookId);
+    s.hookId = 0;
+    Textures::releaseGpu();
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.offscreen) SDL_FreeSurface(s.offscreen);
+    if (s.window) SDL_DestroyWindow(s.window);
+    if (s.ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.renderer = nullptr;
+    s.offscreen = nullptr;
+    s.window = nullptr;
+    s.ownsVideo = false;
+    s.initialized = false;
+    s.shots.clear();
+    s.timedShots.clear();
+}
+
+bool Renderer::initialized() { return S().initialized; }
+bool Renderer::headless() { return S().headless; }
+
+void Renderer::requestScreenshot(const std::string& path) { S().shots.push_back(path); }
+
+void Renderer::requestScreenshotAt(double time_sec, const std::string& path) {
+    S().timedShots.push_back({time_sec, path});
+}
+
+bool Renderer::screenshotPending() { return !S().shots.empty() || !S().timedShots.empty(); }
+
+void Renderer::renderFrame() {
+    State& s = S();
+    if (!s.initialized) return;
+    const bool shotDue = collectDueShots(s);
+    if (s.headless && !shotDue) return;
+    if (s.headless && !ensureOffscreen(s)) {
+        s.dueNow.clear();
+        return;
+    }
+    drawFrame(s);
+    if (shotDue) saveShots(s);
+    if (s.window) SDL_RenderPresent(s.renderer);
+}
+
+const RenderStats& Renderer::lastFrameStats() { return S().last; }
+SDL_Window* Renderer::window() { return S().window; }
+SDL_Renderer* Renderer::sdlRenderer() { return S().renderer; }
+
+}  // namespace engine

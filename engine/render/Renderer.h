@@ -1,0 +1,67 @@
+// Renderer: the window (or the off-screen target of a headless run) and the frame's drawing.
+//
+//   engine::Renderer::init({.headless = false});    // a 540 × 960 window, letterboxed 1080 × 1920
+//   ... each frame: engine::Engine::runFrame(dt);   // its Render hook draws and presents
+//   engine::Renderer::requestScreenshot("shot.png"); // saved by the next rendered frame
+//   engine::Renderer::shutdown();
+//
+// Windowed: an SDL window (resizable) whose renderer has the 1080 × 1920 logical size, so
+// any window shape shows the whole play field with black bars, and SDL reports mouse and
+// touch positions in logical pixels. Presents with vsync.
+// Headless: no window. Nothing is drawn unless a screenshot is asked for; then the frame is
+// drawn by SDL's software renderer into an off-screen surface and saved as PNG.
+//
+// A frame draws: black bars, the main camera's background, every enabled Drawable through
+// the main camera (sorted by sorting order, then enable order), then the Canvas layers.
+#pragma once
+
+#include <string>
+
+#include "engine/render/RenderBatch.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+struct RendererConfig {
+    bool headless = false;
+    std::string title = "Beat Kitchen";
+    int windowWidth = 540;      // windowed: the window's first size
+    int windowHeight = 960;
+    bool vsync = true;
+    int offscreenWidth = 1080;  // headless: the screenshot's size (letterboxed when not 9:16)
+    int offscreenHeight = 1920;
+};
+
+class Renderer {
+public:
+    static constexpr int kLogicalWidth = 1080;
+    static constexpr int kLogicalHeight = 1920;
+
+    // Opens the window (or prepares the headless target) and joins the frame loop's Render
+    // phase. Returns false, with the reason logged, when the window cannot be made.
+    static bool init(const RendererConfig& config = {});
+    // Leaves the frame loop, releases GPU textures, closes the window. Safe to call twice.
+    static void shutdown();
+    static bool initialized();
+    static bool headless();
+
+    // Saves the next rendered frame as a PNG (repeatable; each request is one file).
+    static void requestScreenshot(const std::string& path);
+    // Saves the first rendered frame whose scaled time (engine::Time) is at least time_sec.
+    static void requestScreenshotAt(double time_sec, const std::string& path);
+    static bool screenshotPending();
+
+    // Draws the frame now (the Render hook calls it): windowed, always, then presents;
+    // headless, only when a screenshot is due.
+    static void renderFrame();
+
+    // What the last drawn frame took.
+    static const RenderStats& lastFrameStats();
+    // SDL objects (the GM console's ImGui backend needs them); null when headless or closed.
+    static SDL_Window* window();
+    static SDL_Renderer* sdlRenderer();
+};
+
+}  // namespace engine
