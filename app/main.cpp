@@ -1,7 +1,25 @@
-// beat-kitchen: the game and its content tools in one executable.
+// beat-kitchen: the game, and the song author's tools (pack, unpack, notes), in one executable.
 #include <cstdio>
+#include <string>
+
+#include "app/ContentCommands.h"
+#include "app/Options.h"
+#include "app/Run.h"
 
 int main(int argc, char** argv) {
-    std::puts("Beat Kitchen");
-    return 0;
+    if (app::isContentCommand(argc, argv)) return app::runContentCommand(argc, argv);
+
+    std::string error;
+    const auto options = app::parseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "beat-kitchen: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(app::usage(), stdout);
+        std::fputs("\n", stdout);
+        std::fputs(app::contentCommandsUsage(), stdout);
+        return 0;
+    }
+    return app::runGame(*options);
 }

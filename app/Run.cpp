@@ -1,0 +1,119 @@
+#include "app/Run.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/audio/Mixer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Requests.h"
+#include "engine/render/Renderer.h"
+#include "scenes/Scenes.h"
+
+namespace app {
+namespace {
+
+constexpr double kHeadlessFrame_sec = 1.0 / 60.0;
+// A long stall (a dragged window, a debugger) must not become one giant frame.
+constexpr double kMaxFrame_sec = 0.1;
+
+void joinFrameLoop(bool headless) {
+    using engine::Engine;
+    using engine::FramePhase;
+    if (!headless) Engine::addHook(FramePhase::Input, [] { engine::Platform::pumpEvents(); });
+    Engine::addHook(FramePhase::Input, [] {
+        engine::ScriptedInput::apply(engine::Time::timeAsDouble() + Engine::upcomingDelta());
+    });
+    Engine::addHook(FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
+    Engine::addHook(FramePhase::Input, [] { engine::Mixer::get().advanceFrame(Engine::upcomingDelta()); });
+}
+
+bool openStartScene(const Options& options) {
+    scenes::registerScenes();
+    if (!options.scene.empty()) {
+        if (!engine::SceneManager::hasScene(options.scene)) {
+            engine::Log::error("No scene named '" + options.scene + "'");
+            return false;
+        }
+        engine::SceneManager::loadSceneNow(options.scene);
+        return true;
+    }
+    engine::SceneManager::loadSceneNow(scenes::kBootScene);
+    return true;
+}
+
+void runWindowed() {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!engine::Engine::quitRequested()) {
+        const auto frameStart = clock::now();
+        double dt = std::chrono::duration<double>(frameStart - last).count();
+        last = frameStart;
+        if (dt > kMaxFrame_sec) dt = kMaxFrame_sec;
+        engine::Engine::runFrame(dt);
+        // Vsync usually paces us; without it, sleep off the rest of the target frame.
+        const double target_sec = 1.0 / engine::Time::targetFrameRate();
+        const double spent_sec = std::chrono::duration<double>(clock::now() - frameStart).count();
+        if (spent_sec < target_sec * 0.9)
+            std::this_thread::sleep_for(std::chrono::duration<double>(target_sec - spent_sec) * 0.9);
+    }
+}
+
+void runHeadless(const Options& options) {
+    for (const Screenshot& s : options.screenshots) engine::Renderer::requestScreenshotAt(s.time_sec, s.path);
+    long frame = 0;
+    while (!engine::Engine::quitRequested()) {
+        if (options.frames && frame >= *options.frames) break;
+        // Stop once the next frame would pass --seconds (with a hair of slack for rounding).
+        if (options.seconds && engine::Time::timeAsDouble() + kHeadlessFrame_sec > *options.seconds + 1e-9) break;
+        if (!options.frames && !options.seconds && frame >= 60L * 60 * 30) {
+            engine::Log::warning("Headless run stopped after 30 minutes of game time");
+            break;
+        }
+        engine::Engine::runFrame(kHeadlessFrame_sec);
+        ++frame;
+    }
+    if (engine::Renderer::screenshotPending())
+        engine::Log::warning("A screenshot was asked for a time the run did not reach");
+}
+
+}  // namespace
+
+int runGame(const Options& options) {
+    if (!options.assetsDir.empty()) engine::Paths::setAssetsDir(options.assetsDir);
+    if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
+    engine::CommandLine::set(options.all);
+    engine::Engine::setHeadless(options.headless);
+    if (!options.screenshots.empty() && !options.headless)
+        engine::Log::warning("--screenshot is taken in headless runs only; add --headless");
+
+    engine::RendererConfig config;
+    config.headless = options.headless;
+    if (!engine::Renderer::init(config)) return 1;
+    if (options.headless) engine::Mixer::get().openHeadless();
+    else engine::Mixer::get().openDevice();
+    if (const auto script = engine::CommandLine::value("input"); script && !engine::ScriptedInput::loadFile(*script))
+        return 1;
+    joinFrameLoop(options.headless);
+    if (!openStartScene(options)) return 1;
+
+    if (options.headless) runHeadless(options);
+    else runWindowed();
+
+    engine::Engine::shutdown();
+    engine::Mixer::get().close();
+    engine::Requests::shutdown();
+    engine::Renderer::shutdown();
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace app
