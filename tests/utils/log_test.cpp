@@ -27,6 +27,14 @@ protected:
     bool _debug = false;
 };
 
+TEST(DebugLogStart, DiscardsUnlessBuiltForDevelopment) {
+#ifdef BK_DEBUG_LOG
+    EXPECT_TRUE(DebugLog::IsEnabled());
+#else
+    EXPECT_FALSE(DebugLog::IsEnabled()) << "the shipped configuration discards";
+#endif
+}
+
 TEST_F(LogSwitches, DebugLogIsSilentWhenOff) {
     DebugLog::SetEnabled(false);
     LevelCapture log;
