@@ -85,6 +85,11 @@ public:
     void flush();
     void end() { flush(); }
 
+    // What is waiting for the next flush (tests inspect geometry through these).
+    const std::vector<Vertex>& pendingVertices() const { return _vertices; }
+    const std::vector<int>& pendingIndices() const { return _indices; }
+    Texture* pendingTexture() const { return _texture; }
+
     const RenderStats& stats() const { return _stats; }
     RenderStats& stats() { return _stats; }
 

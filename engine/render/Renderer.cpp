@@ -228,6 +228,7 @@ bool Renderer::init(const RendererConfig& config) {
     if (s.initialized) shutdown();
     s.config = config;
     s.headless = config.headless;
+    s.last = {};
     if (!s.headless && !openWindow(s)) {
         shutdown();
         return false;
