@@ -33,7 +33,14 @@ struct Material {
     Vec2 currentOffset() const {
         const double t = Time::timeAsDouble();
         const double u = mainTextureOffset.x + scrollSpeed.x * t, v = mainTextureOffset.y + scrollSpeed.y * t;
-        return {static_cast<float>(u - std::floor(u)), static_cast<float>(v - std::floor(v))};
+        return {wrap01(u), wrap01(v)};
+    }
+
+private:
+    // Just under a whole number rounds to 1.0f as a float: that is 0 again.
+    static float wrap01(double x) {
+        const float f = static_cast<float>(x - std::floor(x));
+        return f >= 1.0f ? 0.0f : f;
     }
 };
 
