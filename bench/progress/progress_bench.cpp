@@ -1,0 +1,76 @@
+// Saving and loading the game data: XML, AES-GCM sealing (with the cached key) and the
+// atomic write, in the settings store (the game's location) and as a file. The target is
+// under 5 ms per save.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/SettingsStore.h"
+#include "progress/GameSave.h"
+#include "progress/XMLSerializer.h"
+
+namespace {
+
+// A fresh writable folder (BK_BENCH_DIR, else the temporary folder; give a folder on the
+// disk the game would use so the fsyncs cost what they cost) and a first save, so the key
+// is derived before timing.
+class SaveFixture {
+public:
+    explicit SaveFixture(sdk::savefile::Location location) {
+        engine::Log::setEchoToStderr(false);
+        const char* base = std::getenv("BK_BENCH_DIR");
+        const std::filesystem::path parent = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "bk-bench-XXXXXX").string();
+        _dir = ::mkdtemp(pattern.data());
+        engine::Paths::setDataDir(_dir);
+        engine::SettingsStore::resetShared();
+        XMLSerializer::SaveLocation = location;
+        XMLSerializer::Init();
+        GameSave::Unload();
+        GameSave::GameData& data = GameSave::CurrentGameData();
+        for (int i = 1; i < 8; ++i) data.items.push_back(std::to_string(i));
+        GameSave::SaveGameData();
+    }
+    ~SaveFixture() {
+        GameSave::Unload();
+        engine::SettingsStore::resetShared();
+        std::error_code ec;
+        std::filesystem::remove_all(_dir, ec);
+        engine::Log::setEchoToStderr(true);
+    }
+
+private:
+    std::filesystem::path _dir;
+};
+
+void saveGameData(benchmark::State& state, sdk::savefile::Location location) {
+    SaveFixture fixture(location);
+    int coins = 0;
+    for (auto _ : state) {
+        GameSave::CurrentGameData().coins = ++coins;
+        GameSave::SaveGameData();
+    }
+}
+
+void BM_SaveGameData_SettingsStore(benchmark::State& state) {
+    saveGameData(state, sdk::savefile::Location::SettingsStore);
+}
+void BM_SaveGameData_File(benchmark::State& state) { saveGameData(state, sdk::savefile::Location::File); }
+
+void BM_LoadGameData(benchmark::State& state) {
+    SaveFixture fixture(sdk::savefile::Location::SettingsStore);
+    for (auto _ : state) {
+        GameSave::LoadGameData();
+        benchmark::DoNotOptimize(GameSave::CurrentGameData().coins);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveGameData_SettingsStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGameData_File)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGameData)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,71 @@
+// The player's progress: coins, stage counter, owned items and the item in use, one small
+// record kept in memory as GameSave::CurrentGameData() and saved as encrypted XML under
+// "gameDe.json" through the XML serializer.
+//
+// The record is loaded the first time anything asks for it. A stored save that cannot be
+// read (damaged, tampered with, saved under another password) is kept under a backup name,
+// the error names that backup, and play goes on with a new save; a save that fails leaves
+// the last good stored copy untouched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class GameSave {
+public:
+    // Serialized by field name, in this order. A record made with GameData{} (or read from
+    // XML that lacks a field) holds zero, false and empty texts; NewSave() gives the values
+    // of a first start.
+    class GameData {
+    public:
+        bool dirty = false;
+        int coins = 0;
+        int stage = 0;
+        int score = 0;
+        int bestScore = 0;
+        std::string selectedItem;
+        int lastStageLogged = 0;
+        bool canContinue = false;
+        std::vector<std::string> items;
+
+        static GameData NewSave();
+        bool operator==(const GameData&) const = default;
+
+        static constexpr const char* XmlName = "GameData";
+        template <class Self, class Field>
+        static void xmlFields(Self& self, Field&& field) {
+            field("dirty", self.dirty);
+            field("coins", self.coins);
+            field("stage", self.stage);
+            field("score", self.score);
+            field("bestScore", self.bestScore);
+            field("selectedItem", self.selectedItem);
+            field("lastStageLogged", self.lastStageLogged);
+            field("canContinue", self.canContinue);
+            field("items", self.items);
+        }
+    };
+
+    // The name the save-file library keeps the record under (the content is XML).
+    static inline const std::string SavePath = "gameDe.json";
+
+    // The live record; every reader and writer uses this one object. Loads on first use.
+    static GameData& CurrentGameData();
+
+    // Loads the stored record, creating and storing a new save when there is none.
+    static void LoadGameData();
+    // Stores CurrentGameData (setting its dirty flag first when markDirty).
+    static void SaveGameData(bool markDirty = true);
+    // Deletes the stored save and loads again, which starts a new save.
+    static void DeleteSave();
+
+    // Number of SaveGameData calls in this run (diagnostics and tests).
+    static int SaveCount();
+    // Forgets the record in memory; the next use loads it again (tests that point the
+    // writable folder elsewhere, a restart in the same process).
+    static void Unload();
+
+private:
+    static void ensureLoaded();
+    static void recoverUnreadableSave();
+};
