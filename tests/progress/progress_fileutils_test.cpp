@@ -78,7 +78,8 @@ TEST_F(ProgressTest, PathsThatClimbOutOfTheWritableFolderAreRefused) {
 }
 
 TEST(FileUtilitiesText, EncodeAndDecode) {
-    for (const std::string text : {std::string(), std::string("hello"), std::string("{\"coins\": 12}"), std::string(1000, 'z')}) {
+    const std::string texts[] = {"", "hello", "{\"coins\": 12}", std::string(1000, 'z')};
+    for (const std::string& text : texts) {
         const std::string encoded = FileUtilities::EncodeData(text);
         if (!text.empty()) {
             EXPECT_NE(encoded, text);
