@@ -27,7 +27,7 @@ def render(midi_path, wav_path):
     raw = wav_path + ".float.wav"
     _run(["fluidsynth", "-q", "-n", "-i", "-g", "0.5", "-r", str(SAMPLE_RATE), "-O", "float", "-T", "wav",
           "-F", raw, SOUNDFONT, midi_path])
-    _run(["sox", raw, "-b", "16", wav_path, "gain", "-n", str(PEAK_DBFS)])
+    _run(["sox", "-R", raw, "-b", "16", wav_path, "gain", "-n", str(PEAK_DBFS)])  # -R: repeatable dither
     os.remove(raw)
 
 
