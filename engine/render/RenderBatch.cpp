@@ -50,9 +50,34 @@ Vertex* RenderBatch::quads(Texture* texture, BlendMode blend, int count) {
     return s.vertices;
 }
 
+namespace {
+bool same(const Vertex& a, const Vertex& b) {
+    return a.position == b.position && a.color == b.color && a.uv == b.uv;
+}
+// Six listed vertices that are the quad (0, 1, 2) (0, 2, 3) written out.
+bool listedQuad(const Vertex* v) { return same(v[3], v[0]) && same(v[4], v[2]); }
+}  // namespace
+
 void RenderBatch::triangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
                             const int* indices, int indexCount) {
     if (vertexCount <= 0) return;
+    if (!indices && vertexCount % 6 == 0) {
+        // Quads written as triangle lists (glyphs, UI panels) go in as indexed quads: SDL's
+        // software renderer draws an indexed upright quad as an exact copy, whereas its
+        // triangle path can be a pixel off.
+        bool allQuads = true;
+        for (int q = 0; q < vertexCount && allQuads; q += 6) allQuads = listedQuad(vertices + q);
+        if (allQuads) {
+            Vertex* out = quads(texture, blend, vertexCount / 6);
+            for (int q = 0; q < vertexCount; q += 6, out += 4) {
+                out[0] = vertices[q];
+                out[1] = vertices[q + 1];
+                out[2] = vertices[q + 2];
+                out[3] = vertices[q + 5];
+            }
+            return;
+        }
+    }
     const int n = indices ? indexCount : vertexCount - vertexCount % 3;
     Space s = reserve(texture, blend, vertexCount, n);
     std::copy(vertices, vertices + vertexCount, s.vertices);

@@ -44,12 +44,16 @@ void TextMesh::draw(RenderBatch& batch, const CameraView& view) {
     // Font pixels (y down) → local units (y up) → screen.
     const float k = 1.0f / _pixelsPerUnit;
     const Affine2D map = view.affine(transform().localToWorld()) * Affine2D::scale(k, -k);
-    RenderBatch::Space s = batch.reserve(font()->atlas(), BlendMode::Alpha, static_cast<int>(_glyphs.size()),
-                                         static_cast<int>(_glyphs.size()));
-    for (size_t i = 0; i < _glyphs.size(); ++i) {
-        s.vertices[i] = _glyphs[i];
-        s.vertices[i].position = map.apply(_glyphs[i].position);
-        s.indices[i] = s.base + static_cast<int>(i);
+    // Six vertices per glyph (two triangles) go in as one quad each.
+    const int glyphs = static_cast<int>(_glyphs.size() / 6);
+    Vertex* out = batch.quads(font()->atlas(), BlendMode::Alpha, glyphs);
+    for (int g = 0; g < glyphs; ++g, out += 4) {
+        const Vertex* in = &_glyphs[g * 6];
+        const int corner[4] = {0, 1, 2, 5};
+        for (int k = 0; k < 4; ++k) {
+            out[k] = in[corner[k]];
+            out[k].position = map.apply(in[corner[k]].position);
+        }
     }
 }
 

@@ -1,0 +1,240 @@
+// Fonts and the screen Canvas: measuring and aligning text, glyph placement against SDL_ttf's
+// own rendering, missing fonts, malformed UTF-8; canvas layers, clipping and misuse; the
+// windowed renderer on SDL's dummy video driver.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "render_fixtures.h"
+
+#include "engine/platform/Paths.h"
+
+using namespace engine;
+using render_test::Image;
+using render_test::near;
+
+// ---- fonts ---------------------------------------------------------------------------------
+
+TEST_F(RenderTest, TextMeasuresAndAlignsAroundItsAnchor) {
+    Font* f = Fonts::getDefault(40);
+    EXPECT_EQ(Fonts::getDefault(40), f) << "one font per size";
+    EXPECT_NE(Fonts::getDefault(41), f);
+    EXPECT_EQ(f->measure(""), (Vec2{0, 0}));
+    const Vec2 one = f->measure("Kitchen");
+    EXPECT_GT(one.x, 100);
+    EXPECT_FLOAT_EQ(one.y, f->lineHeight());
+    EXPECT_GT(f->measure("Kitchens").x, one.x);
+    const Vec2 two = f->measure("Kitchen\nab");
+    EXPECT_FLOAT_EQ(two.x, one.x) << "the widest line";
+    EXPECT_FLOAT_EQ(two.y, 2 * f->lineHeight());
+
+    struct Case { TextAlign h; TextVAlign v; float left, top; };
+    const float w = one.x, h = one.y;
+    for (const Case c : {Case{TextAlign::Left, TextVAlign::Top, 500, 300},
+                         Case{TextAlign::Center, TextVAlign::Middle, 500 - w / 2, 300 - h / 2},
+                         Case{TextAlign::Right, TextVAlign::Bottom, 500 - w, 300 - h}}) {
+        std::vector<Vertex> quads;
+        const Vec2 size = f->appendQuads("Kitchen", {500, 300}, Color::white(), quads, c.h, c.v);
+        EXPECT_EQ(size, one);
+        ASSERT_EQ(quads.size(), 7u * 6);
+        float minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (const Vertex& v : quads) {
+            minX = std::min(minX, v.position.x); maxX = std::max(maxX, v.position.x);
+            minY = std::min(minY, v.position.y); maxY = std::max(maxY, v.position.y);
+        }
+        // Ink lies within the block (give or take a pixel of side bearing and rounding).
+        EXPECT_GE(minX, c.left - 2);
+        EXPECT_LE(maxX, c.left + w + 2);
+        EXPECT_GE(minY, c.top - 1);
+        EXPECT_LE(maxY, c.top + h + 1);
+    }
+}
+
+// The atlas path must put every glyph where SDL_ttf itself would draw the string.
+TEST_F(RenderTest, GlyphsLandWhereTheFontLibraryDrawsThem) {
+    Font* f = Fonts::getDefault(64);
+    const char* text = "Hgjy(Q)";
+    TTF_Font* face = TTF_OpenFont(Paths::asset(Fonts::kDefaultPath).string().c_str(), 64);
+    ASSERT_NE(face, nullptr);
+    SDL_Surface* ref = TTF_RenderUTF8_Blended(face, text, SDL_Color{255, 255, 255, 255});
+    TTF_CloseFont(face);
+    ASSERT_NE(ref, nullptr);
+    SDL_Surface* refRgba = SDL_ConvertSurfaceFormat(ref, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(ref);
+
+    const int layer = Canvas::addLayer(0, [&] { Canvas::drawText(f, text, {100, 100}, Color::white()); });
+    makeCamera(Color::black());
+    Image img(shoot("glyphs.png"));
+    Canvas::removeLayer(layer);
+    ASSERT_TRUE(img.ok());
+
+    // Compare coverage: ours (brightness on black) against the reference's alpha. The library
+    // places glyphs at fractional pen positions and we at whole pixels, so each pixel may
+    // match its neighbour to the left or right instead.
+    auto refAlpha = [&](int x, int y) {
+        if (x < 0 || x >= refRgba->w) return 0;
+        return int(static_cast<const uint8_t*>(refRgba->pixels)[y * refRgba->pitch + x * 4 + 3]);
+    };
+    int worst = 0;
+    long inked = 0;
+    for (int y = 0; y < refRgba->h; ++y)
+        for (int x = 0; x < refRgba->w; ++x) {
+            const int ours = img.at(100 + x, 100 + y).r;
+            int best = 255;
+            for (int dx = -1; dx <= 1; ++dx) best = std::min(best, std::abs(refAlpha(x + dx, y) - ours));
+            worst = std::max(worst, best);
+            inked += refAlpha(x, y) > 128;
+        }
+    SDL_FreeSurface(refRgba);
+    EXPECT_GT(inked, 1000);
+    EXPECT_LE(worst, 100) << "glyph offsets disagree with the font library's layout";
+}
+
+TEST_F(RenderTest, MissingFontFallsBackToTheDefaultWithOneError) {
+    LogCapture log;
+    Font* f = Fonts::get("fonts/NoSuchFont.ttf", 30);
+    EXPECT_EQ(f, Fonts::getDefault(30));
+    Fonts::get("fonts/NoSuchFont.ttf", 30);
+    EXPECT_EQ(log.count("NoSuchFont.ttf"), 1);
+    EXPECT_GT(f->measure("still text").x, 0);
+}
+
+TEST_F(RenderTest, MalformedUtf8DrawsReplacementsAndNeverReadsPastTheEnd) {
+    Font* f = Fonts::getDefault(32);
+    const std::string cases[] = {"\xC3", "a\xE2\x82", "\xFF\xFE", "ok\xF0\x9F", "\xC3\xA9t\xC3\xA9"};
+    for (const std::string& s : cases) {
+        std::vector<Vertex> quads;
+        const Vec2 size = f->appendQuads(s, {0, 0}, Color::white(), quads);
+        EXPECT_GT(size.x, 0) << "case of " << s.size() << " bytes";
+        EXPECT_EQ(quads.size() % 6, 0u);
+    }
+    EXPECT_NE(f->glyph(U'é'), nullptr) << "Latin-1 is in the atlas";
+}
+
+TEST_F(RenderTest, WorldTextFollowsItsTransform) {
+    makeCamera(Color::black());
+    auto* o = GameObject::create("label");
+    auto* text = o->addComponent<TextMesh>();
+    text->setText("88");
+    text->setFontSize(96);
+    text->setPixelsPerUnit(96);  // one font pixel per logical pixel
+    o->transform().setLocalPosition({-3, 0, 0});
+    EXPECT_NEAR(text->size().y, Fonts::getDefault(96)->lineHeight() / 96, 1e-5);
+    Image img(shoot("label.png"));
+    auto bright = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 900; y < 1020; ++y)
+            for (int x = x0; x < x1; ++x) n += img.at(x, y).r > 200;
+        return n;
+    };
+    EXPECT_GT(bright(540 - 288 - 60, 540 - 288 + 60), 500) << "centred on x = -3 units";
+    EXPECT_EQ(bright(480, 600), 0);
+}
+
+// ---- canvas --------------------------------------------------------------------------------
+
+TEST_F(RenderTest, CanvasLayersRunInOrderAndMayChangeTheListWhileDrawing) {
+    makeCamera();
+    std::vector<std::string> calls;
+    int selfRemoving = 0, late = 0;
+    const int b = Canvas::addLayer(20, [&] { calls.push_back("b20"); });
+    const int a = Canvas::addLayer(10, [&] {
+        calls.push_back("a10");
+        EXPECT_TRUE(Canvas::drawing());
+        if (!late) late = Canvas::addLayer(0, [&] { calls.push_back("late0"); });
+    });
+    selfRemoving = Canvas::addLayer(15, [&] {
+        calls.push_back("once15");
+        Canvas::removeLayer(selfRemoving);
+    });
+    shoot("1.png");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a10", "once15", "b20"}));
+    calls.clear();
+    shoot("2.png");
+    EXPECT_EQ(calls, (std::vector<std::string>{"late0", "a10", "b20"}));
+    for (int id : {a, b, late}) Canvas::removeLayer(id);
+    EXPECT_FALSE(Canvas::drawing());
+}
+
+TEST_F(RenderTest, ClipsNestAndCutDrawing) {
+    makeCamera(Color::black());
+    Rect inner;
+    const int layer = Canvas::addLayer(0, [&] {
+        Canvas::pushClip({100, 100, 400, 400});
+        Canvas::pushClip({300, 300, 400, 400});
+        inner = Canvas::currentClip();
+        Canvas::fillRect({0, 0, 1080, 1920}, Color(1, 0, 0));
+        Canvas::popClip();
+        Canvas::popClip();
+        Canvas::fillRect({0, 1800, 50, 50}, Color(0, 1, 0));  // unclipped again
+    });
+    Image img(shoot("clip.png"));
+    Canvas::removeLayer(layer);
+    EXPECT_EQ(inner, (Rect{300, 300, 200, 200})) << "the intersection";
+    EXPECT_TRUE(near(img.at(400, 400), 255, 0, 0));
+    EXPECT_TRUE(near(img.at(250, 250), 0, 0, 0)) << "outside the inner clip";
+    EXPECT_TRUE(near(img.at(550, 400), 0, 0, 0));
+    EXPECT_TRUE(near(img.at(25, 1825), 0, 255, 0));
+}
+
+TEST_F(RenderTest, CanvasMisuseIsReportedAndRepaired) {
+    makeCamera();
+    LogCapture log;
+    Canvas::fillRect({0, 0, 10, 10}, Color::white());  // outside any layer
+    Canvas::fillRect({0, 0, 10, 10}, Color::white());
+    EXPECT_EQ(log.count("outside a canvas layer"), 1) << "warned once";
+    const int leaky = Canvas::addLayer(0, [] {
+        Canvas::pushClip({0, 0, 10, 10});
+        Canvas::popClip();
+        Canvas::popClip();               // one too many
+        Canvas::pushClip({0, 0, 5, 5});  // never popped
+    });
+    bool fullScreen = false;
+    const int next = Canvas::addLayer(1, [&] { fullScreen = Canvas::currentClip() == Rect{0, 0, 1080, 1920}; });
+    shoot("misuse.png");
+    Canvas::removeLayer(leaky);
+    Canvas::removeLayer(next);
+    EXPECT_TRUE(log.contains("popClip without a matching pushClip"));
+    EXPECT_TRUE(log.contains("left 1 clip(s) pushed"));
+    EXPECT_TRUE(fullScreen) << "the next layer starts unclipped";
+}
+
+// ---- the window ----------------------------------------------------------------------------
+
+TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
+    engine::World::reset(); engine::Time::reset();
+    Log::setEchoToStderr(false);
+    ASSERT_TRUE(Renderer::init({}));
+    SDL_Window* w = Renderer::window();
+    ASSERT_NE(w, nullptr);
+    int ww = 0, wh = 0, lw = 0, lh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_RenderGetLogicalSize(Renderer::sdlRenderer(), &lw, &lh);
+    EXPECT_EQ(ww, 540);
+    EXPECT_EQ(wh, 960);
+    EXPECT_EQ(lw, 1080);
+    EXPECT_EQ(lh, 1920);
+    EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE);
+
+    auto* cam = GameObject::create("cam")->addComponent<Camera>();
+    cam->setBackgroundColor(Color(0, 1, 0));
+    GameObject::create("s")->addComponent<SpriteRenderer>()->setSprite(Sprite::fromTexture(Textures::white(), 4));
+    Engine::runFrame(1.0 / 60);
+    EXPECT_EQ(Renderer::lastFrameStats().drawCalls, 1) << "a window draws without being asked";
+
+    const std::string path = (render_test::tempDir() / "window.png").string();
+    Renderer::requestScreenshot(path);
+    Engine::runFrame(1.0 / 60);
+    Image img(path);
+    ASSERT_TRUE(img.ok());
+    EXPECT_EQ(img.width(), 540) << "the play field at the window's resolution";
+    EXPECT_TRUE(near(img.at(10, 10), 0, 255, 0));
+    EXPECT_TRUE(near(img.at(270, 480), 255, 255, 255)) << "the sprite at the centre";
+
+    Renderer::shutdown();
+    EXPECT_EQ(Renderer::window(), nullptr);
+    EXPECT_FALSE(Renderer::initialized());
+    Renderer::shutdown();  // twice is fine
+    Engine::runFrame(1.0 / 60);  // and frames go on without a renderer
+    engine::World::reset(); engine::Time::reset();
+    Log::setEchoToStderr(true);
+}
