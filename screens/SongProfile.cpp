@@ -1,0 +1,97 @@
+// Reading the song list file into profiles; see SongProfile.h.
+#include "screens/SongProfile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/Json.h"
+
+namespace {
+
+using engine::json::Json;
+
+void fail(SongListReadResult& result, std::string message) {
+    engine::Log::error(message);
+    result.errors.push_back(std::move(message));
+}
+
+std::optional<Quillon::Data::Difficulty> readDifficulty(const Json& entry) {
+    const auto it = entry.find("difficulty");
+    if (it == entry.end() || it->is_null()) return Quillon::Data::Difficulty::Easy;
+    if (it->is_string()) return Quillon::Data::difficultyFromName(it->get<std::string>());
+    if (it->is_number_integer()) {
+        const auto v = it->get<long long>();
+        if (v >= 0 && v < static_cast<int>(Quillon::Data::Difficulty::NUM_TYPE))
+            return static_cast<Quillon::Data::Difficulty>(v);
+    }
+    return std::nullopt;
+}
+
+// One entry, or none with the reason in `why`.
+SongProfilePtr readEntry(const Json& entry, std::string& why) {
+    if (!entry.is_object()) { why = "is not an object"; return nullptr; }
+    auto song = std::make_shared<SongProfile>();
+    if (!engine::json::read(entry, "fileName", song->fileName) || song->fileName.empty()) {
+        why = "has no fileName";
+        return nullptr;
+    }
+    // A base name only: the game puts it beside its own folders, never elsewhere.
+    if (song->fileName.find('/') != std::string::npos || song->fileName.find('\\') != std::string::npos ||
+        song->fileName == "." || song->fileName == "..") {
+        why = "has a fileName that is not a plain base name: '" + song->fileName + "'";
+        return nullptr;
+    }
+    if (!engine::json::read(entry, "name", song->name) || song->name.empty()) song->name = song->fileName;
+    song->canPlay = engine::json::get(entry, "canPlay", false);
+    const auto difficulty = readDifficulty(entry);
+    if (!difficulty) { why = "has an unknown difficulty"; return nullptr; }
+    song->difficulty = *difficulty;
+    return song;
+}
+
+}  // namespace
+
+SongListReadResult parseSongProfiles(std::string_view jsonText, const std::string& what) {
+    SongListReadResult result;
+    const Json root = Json::parse(jsonText, nullptr, false);
+    if (root.is_discarded()) {
+        fail(result, "Song list " + what + " is not valid JSON; no songs to show");
+        return result;
+    }
+    if (!root.is_array()) {
+        fail(result, "Song list " + what + " is not a list of songs; no songs to show");
+        return result;
+    }
+    for (size_t i = 0; i < root.size(); ++i) {
+        std::string why;
+        SongProfilePtr song = readEntry(root[i], why);
+        if (!song) {
+            fail(result, "Song list " + what + ": entry " + std::to_string(i) + " " + why + "; left out");
+            continue;
+        }
+        song->stateID = static_cast<int>(result.songs.size());
+        const int written = engine::json::get(root[i], "stateID", song->stateID);
+        if (written != song->stateID)
+            engine::Log::warning("Song list " + what + ": '" + song->fileName + "' says stateID " +
+                                 std::to_string(written) + " but stands at " + std::to_string(song->stateID) +
+                                 "; its position counts");
+        result.songs.push_back(std::move(song));
+    }
+    return result;
+}
+
+SongListReadResult readSongProfiles(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        SongListReadResult result;
+        fail(result, "Song list " + file.string() + " cannot be read; no songs to show");
+        return result;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseSongProfiles(text.str(), file.string());
+}
+
+SongListReadResult readPackagedSongProfiles() { return readSongProfiles(engine::Paths::asset("songs.json")); }
