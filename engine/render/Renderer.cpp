@@ -271,7 +271,7 @@ void Renderer::renderFrame() {
     State& s = S();
     if (!s.initialized) return;
     const bool shotDue = collectDueShots(s);
-    if (s.headless && !shotDue) return;
+    if (s.headless && !shotDue && !s.config.drawEveryFrame) return;
     if (s.headless && !ensureOffscreen(s)) {
         s.dueNow.clear();
         return;

@@ -32,6 +32,7 @@ struct RendererConfig {
     bool vsync = true;
     int offscreenWidth = 1080;  // headless: the screenshot's size (letterboxed when not 9:16)
     int offscreenHeight = 1920;
+    bool drawEveryFrame = false;  // headless: draw off screen every frame, not only for screenshots
 };
 
 class Renderer {
