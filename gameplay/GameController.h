@@ -1,0 +1,261 @@
+// GameController: the behaviour at the heart of the main scene. It keeps the game's state,
+// answers the screens' events, has the music controller load a song, generates the stage, runs
+// the count-down, judges every press and release each frame, feeds the kitchen and ends the
+// stage with a finished song or a game over.
+//
+// A finished or lost stage never returns to the title by itself: continue, retry, home and a
+// suggested song reload the scenes from the boot scene, and the few values that must survive
+// that reload are the static fields below.
+//
+// Sections (and the file that implements each):
+//   session flow: states, start, count-down, finish, reloads, score   GameController.cpp
+//   timing and hit judgment, the per-frame loop                       GameJudgment.cpp
+//   stage generation (the walk itself is StageGenerator)              GameStage.cpp
+//   kitchen and environment look                                      GameKitchen.cpp
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/NoteData.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextMesh.h"
+#include "gameplay/StageGenerator.h"
+#include "screens/SongProfile.h"
+#include "tween/Tween.h"
+
+class Enemy;
+class Sushi;
+class Runway;
+class SpriteAnimator;
+class EnvEffectController;
+class MusicController;
+
+enum class GameState { AppStart = 0, Title = 1, Playing = 2, Menu = 3, Finish = 4, GameOver = 5 };
+const char* gameStateName(GameState state);
+
+class GameController : public engine::Behaviour, public StageGenerator {
+public:
+    enum class WatchAdReason { Continue = 0, UnlockSong = 1, UnlockSongAtFinish = 2 };
+
+    // One judged input, late miss or hold tick, for reports and tools.
+    struct Judgment {
+        int step = -1;          // _enemyStep
+        float t = 0;            // fire time (or now, for late misses and ticks)
+        float best = 0;         // the current target's best fire time
+        int hitType = 0;        // the input judged (a late miss: the one expected; a tick: 0)
+        const char* grade = ""; // "PERFECT", "GOOD", "MISS" or "TICK"
+        bool marginal = false;
+    };
+
+    // ---- statics kept across the scene reloads ----
+    static GameController* Instance();
+    static inline float InitialMusicTime = 0;    // song position the next stage starts its music at
+    static inline int InitialEnemyStep = -1;     // the step before the first target of the next stage
+    static inline bool AutoStart = false;        // after the reload, start the stage at once
+    static inline bool OpenSongList = false;     // after the reload, open the song list
+    static inline int ContinueSongIndex = -1;    // after the reload, the song to select (-1: the first)
+    static inline int ContinueScore = -1;        // after the reload, the score to resume with (-1: 0)
+    static inline float _InterstialTime = 0;     // no interstitial is asked for before this time
+
+    // Raised for every judgment, hold tick and late miss (headless reports listen).
+    static inline engine::Event<const Judgment&> OnJudged;
+    // Raised when the success ("success") or game-over ("gameover") page has been opened.
+    static inline engine::Event<const std::string&> OnPageOpened;
+
+    // ---- scene references ----
+    MusicController* musicController = nullptr;
+    SongProfileList songProfiles;               // in list order; stateID = position
+    SongProfilePtr currentSongProfile;
+    SpriteAnimator* musicBox = nullptr;
+    SpriteAnimator* chef = nullptr;
+    engine::TextMesh* text_score = nullptr;
+    engine::TextMesh* text_coins = nullptr;
+    engine::TextMesh* text = nullptr;
+    engine::Handle<engine::GameObject> button_easy, button_difficult;
+    engine::Camera* mainCam = nullptr;
+    EnvEffectController* envEffectController = nullptr;
+
+    // ---- state ----
+    GameState state = GameState::AppStart;
+    int score = 0;
+    float startStageTime = 0;   // engine time at which the song position InitialMusicTime is heard
+    bool isInCountDown = false;
+    bool debugHit = false;      // a miss removes the target and the stage goes on
+
+    // ---- judgment tuning and templates ----
+    float fireTimeTolerance_early = 0.2f;
+    float fireTimeTolerance_late = 0.12f;
+    float pathSushiInterval = 0.3f;
+    engine::Template p_cross;                 // the miss mark
+    engine::Template p_sushiVFX;              // the hit effect
+    std::vector<engine::Sprite> sushiVFXs;    // the hit effect's texture per target type
+
+    // ---- stage ----
+    std::vector<engine::Template> p_enemies;  // target templates; a target's type is the index
+    std::vector<engine::Color> targetColors;
+    engine::Handle<engine::GameObject> container_enemy;
+    std::vector<engine::Handle<Enemy>> enemies;  // the stage's targets in step order
+
+    // ---- kitchen ----
+    Runway* runway = nullptr;
+    std::vector<engine::Sprite> ingredients;  // per target type
+    std::vector<engine::Sprite> sushi;        // per target type
+    engine::Template p_ingredient;
+    engine::Template p_sushi;
+    engine::Transform* pt_makeSushi = nullptr;
+    engine::Transform* pt_sushi = nullptr;
+    engine::Transform* container_sushi = nullptr;
+    float sushiMoveOffset = 0.9f;
+    float sushiMoveTime = 0.1f;
+
+    // ---- environment ----
+    int _envColorStart_Min = 158;
+    int _envColorStart_max = 245;
+
+    // ---- session flow ----
+    int coins() const;
+    void setCoins(int value);
+    int stage() const;
+    void setStage(int value);
+    void init();
+    void changeState(GameState to);
+    void startStageFromTitle();
+    void startStage(float delay);
+    void loadMusicData(std::function<void()> callback);
+    void finishStage();
+    void openSongList();
+    void previewSong(const SongProfilePtr& song);
+    void playSong(const SongProfilePtr& song);
+    void onClickedContinue();
+    void onClickedRetry();
+    void onClickedHome();
+    void onClickedStartGame();
+    void onInGameClickedHome();
+    void onClickPlaySongAfterFinish(const SongProfilePtr& song);
+    void playSuggestedSongAtFinish(const SongProfilePtr& song);
+    engine::Routine toTitleAfterFinish(float delay, std::function<void()> callback = nullptr);
+    SongProfileList getRandomSongProfiles(int amount, const SongProfilePtr& exception);
+    void addScore(int byAmount);
+    void addCoins(int amount, bool playVFX = true);
+    void updateScoreUI();
+    void updateCoinsUI();
+    void watchAd(WatchAdReason reason, const SongProfilePtr& song);
+    void showInterstial();
+    void delayInterstital();
+
+    // ---- timing and judgment ----
+    float getMusicDelay() const;
+    float getBestFireTime(const Enemy* e = nullptr) const;
+    float getEarlyFireTime(const Enemy* e = nullptr) const;
+    float getLateFireTime(const Enemy* e = nullptr) const;
+    float getAppearTime(const Enemy* e = nullptr) const;
+    bool canFire() const;
+    bool checkHit(float fireTime, int hitType, bool checkEarly, bool& justMarginalHit) const;
+    bool checkPerfect(float fireTime) const;
+    void miss(bool missEffect = true);
+    void hitEnemy(Enemy* e);
+    void destroyEnemy(Enemy* e, bool immedaiate = false);
+    void activateEnemies();
+    bool hasNextEnemy() const;
+    bool prepareNextEnemy();
+    Enemy* peekNextEnemy() const;
+    int getEnemeyIndex(int enemyStep) const;
+    void advanceStageProgress();
+    engine::Routine changeInfoText_action(std::string txt, float delay = 0);
+    void playTargetHitVFX();
+
+    // ---- stage generation ----
+    void generateStage();
+    void initParams();
+    void initEnemy(Enemy* e, const Quillon::Data::NoteData& noteData, engine::Vec3 position, bool isSeperated,
+                   bool isStacked, Enemy* linkedPreviousEnemy);
+    engine::Vec3 genEnemyPosition(const Quillon::Data::NoteData& noteData, const Enemy* previousEnemy,
+                                  bool isSlidingEnd, bool& isSeperated, bool& isStacked);
+    using StageGenerator::genEnemyPosition;
+    void destroyEnemies();
+    // Builds the targets of a note list (the second half of generateStage; tools and tests).
+    void buildStage(std::vector<Quillon::Data::NoteData> notes);
+
+    // ---- kitchen ----
+    void transferIngredient(const Enemy* e);
+    void transferIngredient(engine::Vec3 pos, int type);
+    void outputSushi(int type);
+    void moveSushis(int times = 1);
+    void createSushi();
+
+    // ---- environment ----
+    void setEnv();
+    float getCamSubColor(int index, int minIndex, int maxIndex) const;
+    void playHitEnvVFX();
+
+    // ---- read-outs (reports, tests, tools) ----
+    Enemy* currentEnemy() const;
+    int enemyStep() const { return _enemyStep; }
+    int currentHitType() const { return _currentHitType; }
+    bool inPath() const { return _inPath; }
+    bool loadingMusic() const { return _loadingMusic; }
+    const std::vector<Quillon::Data::NoteData>& noteData() const { return _noteData; }
+    const std::vector<Sushi*> waitingSushi() const;
+    int numTransferringIngredients() const { return _numTransferringIngredients; }
+    int targetNumber() const { return _targetNumber; }
+    const std::string& stageName() const { return _stageName; }
+    // The note of every target in step order; kept when the targets themselves are gone.
+    const std::vector<Quillon::Data::NoteData>& enemyNotes() const { return _enemyNotes; }
+
+protected:
+    void awake() override;
+    void onEnable() override;
+    void start() override;
+    void update() override;
+    void onDisable() override;
+    void onDestroy() override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
+
+private:
+    engine::Routine countDown();
+    engine::Routine startStage_action(float delay);
+    engine::Routine openGameOverUI(float delay);
+    engine::Routine showSuccess(float delay);
+    void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
+    void judgeFrame();
+    void holdTicks();
+    float bestFireTimeOf(const Quillon::Data::NoteData& note) const;
+    void report(int hitType, float t, const char* grade, bool marginal) const;
+    void makeTarget(int index, const Quillon::Data::NoteData& data, Enemy*& previous);
+    // The seams to the music controller and the HUD (GameController.cpp).
+    float musicPosition() const;
+    void showGrade(const std::string& grade);
+    void requestStageNotes();
+    void songFailedToLoad(const std::string& message);
+
+    static inline engine::Handle<GameController> s_instance;
+
+    engine::Subscriptions _subscriptions;
+    engine::RoutineHandle _countDown;
+    bool _loadingMusic = false;
+    bool _awaitingStart = false;  // the stage's notes and music are on their way
+    std::vector<Quillon::Data::NoteData> _noteData;
+    std::vector<Quillon::Data::NoteData> _enemyNotes;
+    engine::Handle<Enemy> _currentEnemy;
+    int _currentEnemyIndex = 0;
+    int _enemyStep = -1;
+    int _currentHitType = 1;
+    bool _inPath = false;
+    float _nextPathSushiTime = 0;
+    int _pathSushiType = 0;
+    std::string _stageName;
+    int _targetNumber = 0;
+    int _drawnTemplateIndex = 0;  // the template index drawn for the target being made
+    std::vector<engine::Handle<Sushi>> _sushi;
+    int _numTransferringIngredients = 0;
+    tween::TweenPtr _tweener_sushi;
+    int _previousMinCamIndex = -1;
+};

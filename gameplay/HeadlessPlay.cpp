@@ -1,0 +1,165 @@
+// Headless play: the command-line start of a song, the autoplayer, the judgment report.
+#include "gameplay/HeadlessPlay.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/CommandLine.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/GameController.h"
+#include "progress/GameSave.h"
+
+namespace {
+
+struct Session {
+    bool applied = false;
+    int songIndex = -1;
+    std::optional<Quillon::Data::Difficulty> difficulty;
+    bool autoplay = false;
+    int autoplayHook = 0;
+    int64_t pressedFrame = -1;
+    int actedStep = -100;
+    std::string reportPath;
+    bool reportWritten = false;
+    std::vector<GameController::Judgment> judgments;
+    engine::Subscription judgedSub, pageSub;
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+// Runs in the frame's input phase, after the platform and the music clock have advanced: the
+// press or release lands in the frame whose time is nearest the current target's best fire time.
+void autoplayFrame() {
+    Session& s = session();
+    GameController* gc = GameController::Instance();
+    if (!gc || gc->state != GameState::Playing) return;
+    Enemy* current = gc->currentEnemy();
+    if (!current) return;
+    const double dt = engine::Engine::upcomingDelta();
+    const double upcoming = engine::Time::timeAsDouble() + dt;
+    // Once the music plays the best fire time moves with "now": read for the coming frame.
+    const double best = gc->getBestFireTime(current) + (gc->isInCountDown ? 0.0 : dt);
+    const bool held = engine::Input::pointerHeld();
+    const int64_t frame = engine::Time::frameCount() + 1;
+    if (upcoming < best - dt / 2 || s.actedStep == gc->enemyStep()) {
+        // A tap is let go on the next frame, so that the next press is a fresh one.
+        if (held && current->hitType == 1 && s.pressedFrame < frame)
+            engine::Input::release(engine::PointerSource::Script);
+        return;
+    }
+    s.actedStep = gc->enemyStep();
+    if (current->hitType == 2) {
+        engine::Input::release(engine::PointerSource::Script);
+        return;
+    }
+    if (held) engine::Input::release(engine::PointerSource::Script);
+    engine::Input::press(engine::PointerSource::Script);
+    s.pressedFrame = frame;
+}
+
+nlohmann::json toJson(const GameController::Judgment& j) {
+    nlohmann::json o{{"step", j.step}, {"t", j.t}, {"grade", j.grade}};
+    if (std::string(j.grade) != "TICK") {
+        o["best"] = j.best;
+        o["hitType"] = j.hitType;
+        o["marginal"] = j.marginal;
+    }
+    return o;
+}
+
+void pageOpened(const std::string& page) {
+    if (page != "success" && page != "gameover") return;
+    HeadlessPlay::finish();
+    if (engine::Engine::headless()) engine::Engine::requestQuit();
+}
+
+}  // namespace
+
+void HeadlessPlay::applyCommandLineOnce() {
+    Session& s = session();
+    if (s.applied) return;
+    s.applied = true;
+    using engine::CommandLine;
+    if (const auto song = CommandLine::value("song")) {
+        char* end = nullptr;
+        const long index = std::strtol(song->c_str(), &end, 10);
+        if (song->empty() || *end != '\0' || index < 0) {
+            engine::Log::error("--song needs a song index (0, 1, ...), not '" + *song + "'");
+        } else {
+            s.songIndex = static_cast<int>(index);
+            GameController::ContinueSongIndex = s.songIndex;
+            GameController::AutoStart = true;
+        }
+    }
+    if (const auto name = CommandLine::value("difficulty")) {
+        s.difficulty = Quillon::Data::difficultyFromName(*name);
+        if (!s.difficulty)
+            engine::Log::error("--difficulty must be one of SuperEasy, Easy, Normal, Advanced, SuperHard, not '" +
+                               *name + "'");
+    }
+    if (CommandLine::has("autoplay") && !s.autoplay) {
+        s.autoplay = true;
+        s.autoplayHook = engine::Engine::addHook(engine::FramePhase::Input, autoplayFrame);
+    }
+    if (const auto path = CommandLine::value("report")) s.reportPath = *path;
+    s.judgedSub = GameController::OnJudged.subscribe(
+        [](const GameController::Judgment& j) { session().judgments.push_back(j); });
+    s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
+}
+
+void HeadlessPlay::applyDifficulty(GameController& controller) {
+    const Session& s = session();
+    if (!s.difficulty || s.songIndex < 0 || s.songIndex >= static_cast<int>(controller.songProfiles.size())) return;
+    controller.songProfiles[s.songIndex]->difficulty = *s.difficulty;
+}
+
+std::string HeadlessPlay::reportJson() {
+    const Session& s = session();
+    const GameController* gc = GameController::Instance();
+    nlohmann::json report;
+    report["state"] = gc ? gameStateName(gc->state) : "AppStart";
+    report["score"] = gc ? gc->score : 0;
+    report["coins"] = GameSave::CurrentGameData().coins;
+    const SongProfile* song = gc ? gc->currentSongProfile.get() : nullptr;
+    report["song"] = song ? song->fileName : "";
+    report["difficulty"] = song ? std::string(Quillon::Data::difficultyName(song->difficulty)) : "";
+    report["targets"] = gc ? gc->enemies.size() : 0;
+    nlohmann::json judgments = nlohmann::json::array();
+    for (const auto& j : s.judgments) judgments.push_back(toJson(j));
+    report["judgments"] = std::move(judgments);
+    return report.dump(1);
+}
+
+void HeadlessPlay::finish() {
+    Session& s = session();
+    if (s.reportPath.empty() || s.reportWritten) return;
+    s.reportWritten = true;
+    std::ofstream out(s.reportPath, std::ios::trunc);
+    if (!out) {
+        engine::Log::error("Cannot write the report to " + s.reportPath);
+        return;
+    }
+    out << reportJson() << "\n";
+    if (!out) engine::Log::error("Cannot write the report to " + s.reportPath);
+}
+
+bool HeadlessPlay::autoplay() { return session().autoplay; }
+
+void HeadlessPlay::reset() {
+    Session& s = session();
+    if (s.autoplayHook) engine::Engine::removeHook(s.autoplayHook);
+    s.judgedSub.reset();
+    s.pageSub.reset();
+    s = Session{};
+}

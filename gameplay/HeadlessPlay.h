@@ -1,0 +1,31 @@
+// Headless play for tests and song authors, steered from the command line:
+//   --song INDEX [--difficulty NAME]  start that song at once, as a retry would
+//   --autoplay                        a perfect player: presses (holds, releases) on the frame
+//                                     nearest each current target's best fire time, through
+//                                     the same pointer input a person uses
+//   --report FILE.json                the final state, score, saved coins, song, difficulty,
+//                                     target count and every judgment, written when the success
+//                                     or game-over page opens (or when the run stops)
+// (--input FILE.json, scripted pointer events, is read by the frame loop itself.)
+// A headless run ends once the success or game-over page has opened.
+#pragma once
+
+#include <string>
+
+class GameController;
+
+class HeadlessPlay {
+public:
+    // Reads the options once per process (the first controller does it; reloads do not).
+    static void applyCommandLineOnce();
+    // The --difficulty of the --song, set on the selected song after every reload.
+    static void applyDifficulty(GameController& controller);
+    // Writes the report (once), if one was asked for.
+    static void finish();
+
+    // Tests: forget what was applied, so the next controller reads the options again.
+    static void reset();
+    static bool autoplay();
+    // The report as it would be written now.
+    static std::string reportJson();
+};
