@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <queue>
-#include <streambuf>
 
 namespace Quillon::Synth::BinaryContent {
 namespace {
@@ -22,54 +24,90 @@ using MetaKind = BinaryContentHelper::MidiMetaEvent;
 // ---------------------------------------------------------------------------------------------
 // Byte stream helpers
 
-// Reads the caller's bytes in place, without a copy.
-class ByteViewBuf : public std::streambuf {
+// Reads the file's bytes in order; every read is checked against the end.
+class ByteCursor {
 public:
-    explicit ByteViewBuf(std::span<const uint8_t> bytes) {
-        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-        setg(begin, begin, begin + bytes.size());
+    explicit ByteCursor(std::span<const uint8_t> bytes) : _bytes(bytes) {}
+
+    size_t remaining() const { return _bytes.size() - _pos; }
+
+    uint32_t bigEndian(int count, const char* what) {
+        if (remaining() < static_cast<size_t>(count)) throw std::runtime_error(std::string("the file ends inside ") + what);
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) value = (value << 8) | _bytes[_pos++];
+        return value;
     }
+
+    // Consumes up to four bytes and tells whether they were the tag.
+    bool tag(const char (&expected)[5]) {
+        const size_t n = std::min<size_t>(4, remaining());
+        const bool match = n == 4 && std::memcmp(_bytes.data() + _pos, expected, 4) == 0;
+        _pos += n;
+        return match;
+    }
+
+    std::span<const uint8_t> take(size_t n) {
+        const auto piece = _bytes.subspan(_pos, n);
+        _pos += n;
+        return piece;
+    }
+
+private:
+    std::span<const uint8_t> _bytes;
+    size_t _pos = 0;
 };
 
-// Up to n bytes; returns how many the stream delivered.
-size_t readSome(std::istream& in, void* out, size_t n) {
-    in.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in.gcount());
+constexpr size_t kHeaderBytes = 14;  // "MThd", the length field and the six bytes of fields
+
+// The most events the file's track chunks can hold: every event takes at least two bytes.
+size_t eventCapacity(std::span<const uint8_t> bytes, size_t trackCount) {
+    size_t pos = kHeaderBytes;
+    size_t capacity = 0;
+    for (size_t i = 0; i < trackCount && pos + 8 <= bytes.size(); ++i) {
+        const uint32_t length = (uint32_t(bytes[pos + 4]) << 24) | (uint32_t(bytes[pos + 5]) << 16) |
+                                (uint32_t(bytes[pos + 6]) << 8) | bytes[pos + 7];
+        const size_t available = bytes.size() - (pos + 8);
+        if (length > available) break;  // the load will fail at this chunk
+        capacity += (size_t(length) + 1) / 2;
+        pos += 8 + length;
+    }
+    return capacity;
 }
 
-uint32_t readBigEndian(std::istream& in, int bytes, const char* what) {
-    uint8_t buf[4] = {};
-    if (readSome(in, buf, static_cast<size_t>(bytes)) != static_cast<size_t>(bytes))
-        throw std::runtime_error(std::string("the file ends inside ") + what);
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = (value << 8) | buf[i];
-    return value;
-}
-
-bool readTag(std::istream& in, const char (&tag)[5]) {
-    char buf[4] = {};
-    return readSome(in, buf, 4) == 4 && std::memcmp(buf, tag, 4) == 0;
-}
-
-// Reads exactly length bytes of chunk data, growing with what actually arrives so that a length
-// field far larger than the file never allocates for bytes that are not there.
-std::vector<uint8_t> readChunkData(std::istream& in, size_t length, size_t trackIndex) {
-    constexpr size_t kPiece = size_t(1) << 20;
-    std::vector<uint8_t> data;
-    data.reserve(std::min(length, kPiece));
-    while (data.size() < length) {
-        const size_t want = std::min(kPiece, length - data.size());
-        const size_t old = data.size();
-        data.resize(old + want);
-        const size_t got = readSome(in, data.data() + old, want);
-        if (got != want) {
-            throw std::out_of_range("track chunk " + std::to_string(trackIndex) + " claims " +
-                                    std::to_string(length) + " bytes but the file holds only " +
-                                    std::to_string(old + got));
+// Owns the events of one file, in segments that never move. The first segment is sized for the
+// most events the chunks can hold, so a chart needs one allocation, which the allocator can hand
+// out again for the next song.
+class EventStore {
+public:
+    explicit EventStore(size_t capacity) { addSegment(std::clamp<size_t>(capacity, 16, size_t(1) << 20)); }
+    EventStore(const EventStore&) = delete;
+    EventStore& operator=(const EventStore&) = delete;
+    ~EventStore() {
+        for (Segment& s : _segments) {
+            std::destroy_n(s.data, s.size);
+            ::operator delete(s.data);
         }
     }
-    return data;
-}
+
+    BinaryContentEvent* emplace() {
+        if (_segments.back().size == _segments.back().capacity) addSegment(_segments.back().capacity * 2);
+        Segment& s = _segments.back();
+        return new (s.data + s.size++) BinaryContentEvent();
+    }
+
+private:
+    struct Segment {
+        BinaryContentEvent* data;
+        size_t capacity;
+        size_t size;
+    };
+    void addSegment(size_t capacity) {
+        _segments.reserve(_segments.size() + 1);
+        auto* data = static_cast<BinaryContentEvent*>(::operator new(capacity * sizeof(BinaryContentEvent)));
+        _segments.push_back({data, capacity, 0});
+    }
+    std::vector<Segment> _segments;
+};
 
 // Texts are decoded as UTF-8; a byte that does not begin a well-formed sequence becomes U+FFFD.
 std::string decodeUtf8(const uint8_t* p, size_t n) {
@@ -103,9 +141,9 @@ void addDistinct(std::vector<uint8_t>& list, uint8_t value) {
 }
 
 // A length that fits a byte is stored as one, as it always was; longer ones keep their value.
-ContentParameter lengthParameter(uint32_t n) {
-    if (n <= 0xFF) return ContentParameter(std::in_place_type<uint8_t>, static_cast<uint8_t>(n));
-    return ContentParameter(std::in_place_type<uint32_t>, n);
+void storeLength(const ContentParameters::Slot& slot, uint32_t n) {
+    if (n <= 0xFF) slot = static_cast<uint8_t>(n);
+    else slot = n;
 }
 
 uint8_t lengthByte(uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(n, 0xFF)); }
@@ -115,17 +153,17 @@ uint8_t lengthByte(uint32_t n) { return static_cast<uint8_t>(std::min<uint32_t>(
 
 class TrackReader {
 public:
-    TrackReader(const std::vector<uint8_t>& data, size_t trackIndex, BinaryContentTrack& track)
-        : _data(data), _trackIndex(trackIndex), _track(track) {}
+    TrackReader(std::span<const uint8_t> data, size_t trackIndex, BinaryContentTrack& track, EventStore& store)
+        : _data(data), _trackIndex(trackIndex), _track(track), _store(store) {}
 
     void readAll() {
         _track.midiEvents.reserve(_data.size() / 3);
         size_t pos = 0;
         while (pos < _data.size()) {
-            auto event = std::make_shared<BinaryContentEvent>();
+            BinaryContentEvent* event = _store.emplace();
             pos = readEvent(pos, *event);
             _track.totalTime += event->sampleTime;
-            _track.midiEvents.push_back(std::move(event));
+            _track.midiEvents.push_back(event);
         }
     }
 
@@ -149,8 +187,10 @@ private:
 
     // Decodes the event at pos into e; returns where the next event begins.
     size_t readEvent(size_t pos, BinaryContentEvent& e) {
-        uint16_t deltaBytes = 0;
-        const uint32_t delta = BinaryContentFile::ReadDeltaTime(_data, static_cast<int>(pos), deltaBytes);
+        uint16_t deltaBytes = 1;
+        // Most deltas take one byte; longer ones go through the full reader.
+        const uint32_t delta = _data[pos] < 0x80 ? _data[pos]
+                                                 : BinaryContentFile::ReadDeltaTime(_data, static_cast<int>(pos), deltaBytes);
         e.sampleTime = delta;
         e.deltaTime = delta;
         _tickSum += delta;
@@ -232,14 +272,14 @@ private:
         const auto countedText = [&](MetaKind kind) {
             e.midiMetaEvent = kind;
             e.parameter1 = lengthByte(n);
-            e.Parameters[0] = lengthParameter(n);
+            storeLength(e.Parameters[0], n);
             e.Parameters[1] = text();
-            return std::get<std::string>(e.Parameters[1]);
+            return e.Parameters[1].get<std::string>();
         };
         const auto plainText = [&](MetaKind kind) {
             e.midiMetaEvent = kind;
             e.Parameters[0] = text();
-            return std::get<std::string>(e.Parameters[0]);
+            return e.Parameters[0].get<std::string>();
         };
         const auto firstBytes = [&](MetaKind kind) {
             e.midiMetaEvent = kind;
@@ -259,14 +299,14 @@ private:
             case 0x20:
                 e.midiMetaEvent = MetaKind::Midi_Channel_Prefix_Assignment;
                 e.parameter1 = lengthByte(n);
-                e.Parameters[0] = lengthParameter(n);
+                storeLength(e.Parameters[0], n);
                 e.Parameters[1] = at(data);
                 return data + 1;
             case 0x2F: e.midiMetaEvent = MetaKind::End_of_Track; return data;
             case 0x51: {
                 const uint8_t* p = range(data, 3);
                 e.midiMetaEvent = MetaKind::Tempo;
-                e.Parameters[4] = lengthParameter(n);
+                storeLength(e.Parameters[4], n);
                 e.Parameters[0] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
                 return data + 3;
             }
@@ -276,7 +316,7 @@ private:
             case 0x7F: {
                 const uint8_t* p = range(data, n);
                 e.midiMetaEvent = MetaKind::Sequencer_Specific_Event;
-                e.Parameters[4] = lengthParameter(n);
+                storeLength(e.Parameters[4], n);
                 e.Parameters[0] = std::vector<uint8_t>(p, p + n);
                 return afterData;
             }
@@ -299,9 +339,10 @@ public:
     std::vector<uint8_t> _drumPrograms{0};
 
 private:
-    const std::vector<uint8_t>& _data;
+    std::span<const uint8_t> _data;
     size_t _trackIndex;
     BinaryContentTrack& _track;
+    EventStore& _store;
     uint64_t _tickSum = 0;
     uint8_t _runningStatus = 0;  // 0 = none yet in this track
     uint8_t _runningChannel = 0;
@@ -317,42 +358,50 @@ void BinaryContentHeader::setMidiFormat(int format) {
 }
 
 BinaryContentFile::BinaryContentFile(std::span<const uint8_t> byteArray) {
-    ByteViewBuf buffer(byteArray);
-    std::istream stream(&buffer);
     try {
-        loadStream(stream);
+        loadBytes(byteArray);
     } catch (...) {
         std::throw_with_nested(MidiLoadError());
     }
 }
 
 void BinaryContentFile::loadStream(std::istream& stream) {
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    loadBytes(bytes);
+}
+
+void BinaryContentFile::loadBytes(std::span<const uint8_t> bytes) {
     combinedTrack = BinaryContentTrack{};
     tracks.clear();
 
-    if (!readTag(stream, "MThd")) throw std::runtime_error("Not a valid midi file!");
-    readBigEndian(stream, 4, "the header");  // the length field: the header is always 6 bytes of fields
-    mheader.setMidiFormat(static_cast<int>(readBigEndian(stream, 2, "the header")));
-    const auto trackCount = static_cast<int16_t>(readBigEndian(stream, 2, "the header"));
-    const auto division = static_cast<int16_t>(readBigEndian(stream, 2, "the header"));
+    ByteCursor in(bytes);
+    if (!in.tag("MThd")) throw std::runtime_error("Not a valid midi file!");
+    in.bigEndian(4, "the header");  // the length field: the header is always 6 bytes of fields
+    mheader.setMidiFormat(static_cast<int>(in.bigEndian(2, "the header")));
+    const auto trackCount = static_cast<int16_t>(in.bigEndian(2, "the header"));
+    const auto division = static_cast<int16_t>(in.bigEndian(2, "the header"));
     if (trackCount < 0) throw std::length_error("negative track count " + std::to_string(trackCount));
     mheader.deltaTicksPerQuarterNote = division & 0x7FFF;
     mheader.TimeFormat = division < 0 ? BinaryContentHelper::MidiTimeFormat::FamesPerSecond
                                       : BinaryContentHelper::MidiTimeFormat::TicksPerBeat;
 
     tracks.resize(static_cast<size_t>(trackCount));
+    if (tracks.empty()) return;
+    auto store = std::make_shared<EventStore>(eventCapacity(bytes, tracks.size()));
     for (size_t i = 0; i < tracks.size(); ++i) {
         BinaryContentTrack& track = tracks[i];
-        track.programs = {0};
-        track.drumPrograms = {0};
-        if (!readTag(stream, "MTrk")) throw std::runtime_error("Invalid track!");
-        const auto length = static_cast<int32_t>(readBigEndian(stream, 4, "a track chunk header"));
+        track.eventStore = store;
+        if (!in.tag("MTrk")) throw std::runtime_error("Invalid track!");
+        const auto length = static_cast<int32_t>(in.bigEndian(4, "a track chunk header"));
         if (length < 0) {
             throw std::length_error("track chunk " + std::to_string(i) + " has a negative length " +
                                     std::to_string(length));
         }
-        const std::vector<uint8_t> data = readChunkData(stream, static_cast<size_t>(length), i);
-        TrackReader reader(data, i, track);
+        if (static_cast<size_t>(length) > in.remaining()) {
+            throw std::out_of_range("track chunk " + std::to_string(i) + " claims " + std::to_string(length) +
+                                    " bytes but the file holds only " + std::to_string(in.remaining()));
+        }
+        TrackReader reader(in.take(static_cast<size_t>(length)), i, track, *store);
         reader.readAll();
         track.programs = std::move(reader._programs);
         track.drumPrograms = std::move(reader._drumPrograms);
@@ -386,6 +435,71 @@ uint32_t BinaryContentFile::ReadDeltaTime(std::span<const uint8_t> data, int cur
 // -------------------------------------------------------------------------------------------------
 // Combining
 
+namespace {
+
+// Appends e at absolute tick to the combined track, its sampleTime becoming the delta from the
+// previously emitted event.
+struct CombinedEmitter {
+    BinaryContentTrack& combined;
+    uint64_t previousTick = 0;
+    void emit(BinaryContentEvent* e, uint64_t tick) {
+        e->sampleTime = static_cast<uint32_t>(tick - previousTick);
+        previousTick = tick;
+        combined.totalTime += e->sampleTime;
+        combined.midiEvents.push_back(e);
+    }
+};
+
+constexpr uint64_t kNoMoreEvents = UINT64_MAX;
+
+}  // namespace
+
+// A scan over the tracks' next events: the fastest for the handful of tracks a chart has.
+void BinaryContentFile::mergeFewTracks(BinaryContentTrack& combined) {
+    const size_t n = tracks.size();
+    uint64_t ticks[8];
+    size_t next[8] = {};
+    for (size_t t = 0; t < n; ++t) {
+        ticks[t] = tracks[t].midiEvents.empty() ? kNoMoreEvents : tracks[t].midiEvents[0]->sampleTime;
+    }
+    CombinedEmitter out{combined};
+    for (;;) {
+        size_t best = 0;
+        for (size_t t = 1; t < n; ++t) {
+            if (ticks[t] < ticks[best]) best = t;
+        }
+        if (ticks[best] == kNoMoreEvents) return;
+        const auto& events = tracks[best].midiEvents;
+        BinaryContentEvent* e = events[next[best]];
+        if (next[best] + 8 < events.size()) __builtin_prefetch(events[next[best] + 8]);
+        const uint64_t tick = ticks[best];
+        ticks[best] = ++next[best] < events.size() ? tick + events[next[best]]->sampleTime : kNoMoreEvents;
+        out.emit(e, tick);
+    }
+}
+
+// A heap of (tick, track) for files of many tracks.
+void BinaryContentFile::mergeManyTracks(BinaryContentTrack& combined) {
+    struct Cursor {
+        uint64_t tick;
+        size_t track;
+        size_t index;
+        bool operator>(const Cursor& o) const { return tick != o.tick ? tick > o.tick : track > o.track; }
+    };
+    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> heap;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (!tracks[t].midiEvents.empty()) heap.push({tracks[t].midiEvents[0]->sampleTime, t, 0});
+    }
+    CombinedEmitter out{combined};
+    while (!heap.empty()) {
+        const Cursor c = heap.top();
+        heap.pop();
+        const auto& events = tracks[c.track].midiEvents;
+        if (c.index + 1 < events.size()) heap.push({c.tick + events[c.index + 1]->sampleTime, c.track, c.index + 1});
+        out.emit(events[c.index], c.tick);
+    }
+}
+
 const BinaryContentTrack& BinaryContentFile::CombinedTrack() {
     if (combinedTrack.midiEvents.empty()) CombineTracks();
     return combinedTrack;
@@ -404,28 +518,14 @@ void BinaryContentFile::CombineTracks() {
 
     // Each track's absolute ticks never decrease, so a k-way merge on (tick, track index) gives
     // the tick order with lower tracks first and file order kept within a tick.
-    struct Cursor {
-        uint64_t tick;
-        size_t track;
-        size_t index;
-        bool operator>(const Cursor& o) const { return tick != o.tick ? tick > o.tick : track > o.track; }
-    };
-    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> heap;
-    for (size_t t = 0; t < tracks.size(); ++t) {
-        if (!tracks[t].midiEvents.empty()) heap.push({tracks[t].midiEvents[0]->sampleTime, t, 0});
-    }
     combined.midiEvents.reserve(eventCount);
-    uint64_t previousTick = 0;
-    while (!heap.empty()) {
-        const Cursor c = heap.top();
-        heap.pop();
-        const auto& events = tracks[c.track].midiEvents;
-        if (c.index + 1 < events.size()) heap.push({c.tick + events[c.index + 1]->sampleTime, c.track, c.index + 1});
-        BinaryContentEvent& e = *events[c.index];
-        e.sampleTime = static_cast<uint32_t>(c.tick - previousTick);
-        previousTick = c.tick;
-        combined.totalTime += e.sampleTime;
-        combined.midiEvents.push_back(events[c.index]);
+    for (const BinaryContentTrack& t : tracks) {
+        if (!combined.eventStore) combined.eventStore = t.eventStore;
+    }
+    if (tracks.size() <= 8) {
+        mergeFewTracks(combined);
+    } else {
+        mergeManyTracks(combined);
     }
     combinedTrack = std::move(combined);
 }

@@ -34,13 +34,23 @@ std::span<const uint8_t> bytesOf(const std::any& source) {
     }
 }
 
+// The first tempo event in track order, then file order (the tracks are not combined yet): the
+// first of what getAllMidiEventsofType(None, Tempo) lists, found without listing the rest.
+const BinaryContentEvent* firstTempoEvent(const BinaryContentFile& file) {
+    for (const BinaryContentTrack& track : file.tracks) {
+        for (const BinaryContentEvent* e : track.midiEvents) {
+            if (e->midiMetaEvent == MetaKind::Tempo && e->midiChannelEvent == ChannelKind::None) return e;
+        }
+    }
+    return nullptr;
+}
+
 // Takes the first tempo event's tempo and gives the length of one tick in seconds.
 float secondsPerTick(BinaryContentFile& file) {
-    const auto tempos = file.getAllMidiEventsofType(ChannelKind::None, MetaKind::Tempo);
-    if (!tempos.empty()) {
-        const uint32_t mpqn = std::get<uint32_t>(tempos.front()->Parameters[0]);
+    if (const BinaryContentEvent* tempo = firstTempoEvent(file)) {
+        const uint32_t mpqn = tempo->Parameters[0].get<uint32_t>();
         if (mpqn == 0) {
-            failLoad("the first tempo event, at tick " + std::to_string(tempos.front()->deltaTimeFromStart) +
+            failLoad("the first tempo event, at tick " + std::to_string(tempo->deltaTimeFromStart) +
                      ", gives 0 microseconds per quarter note");
         }
         file.setMicroSecondsPerQuarterNote(mpqn);
@@ -58,6 +68,10 @@ void warnUnpairedNoteOff(const BinaryContentEvent& off) {
 }
 
 NoteList pairNotes(const std::vector<BinaryContentEventPtr>& events, Difficulty difficulty, float spt) {
+    std::array<bool, 256> wanted{};
+    for (size_t key = 0; key < wanted.size(); ++key) {
+        wanted[key] = ContentNoteGenerator::GetSuitableDifficulty(static_cast<uint8_t>(key)) == difficulty;
+    }
     NoteList notes;
     std::array<std::vector<const BinaryContentEvent*>, 256> pending;
     for (const auto& ptr : events) {
@@ -73,7 +87,7 @@ NoteList pairNotes(const std::vector<BinaryContentEventPtr>& events, Difficulty 
             }
             const BinaryContentEvent& on = *stack.back();
             stack.pop_back();
-            if (ContentNoteGenerator::GetSuitableDifficulty(e.parameter1) != difficulty) continue;
+            if (!wanted[e.parameter1]) continue;
             const uint64_t startTick = on.deltaTimeFromStart;
             const int64_t lengthTicks = static_cast<int64_t>(e.deltaTimeFromStart - startTick);
             NoteData note;

@@ -35,12 +35,10 @@ std::pair<std::string, std::string> loadError(const Bytes& bytes) {
 
 template <class T>
 T param(const BinaryContentEvent& e, int slot) {
-    return std::get<T>(e.Parameters[slot]);
+    return e.Parameters[slot].get<T>();
 }
 
-bool slotEmpty(const BinaryContentEvent& e, int slot) {
-    return std::holds_alternative<std::monostate>(e.Parameters[slot]);
-}
+bool slotEmpty(const BinaryContentEvent& e, int slot) { return e.Parameters[slot].empty(); }
 
 TEST(BinaryContentHeader, FieldsAreReadWhateverTheLengthFieldSays) {
     struct Case {
@@ -362,7 +360,7 @@ TEST(BinaryContentFile, CombineOrdersByTickThenTrack) {
 
     // Shared events: a track's own view shows the combined deltas; deltaTime keeps the original.
     const BinaryContentEvent& trackEvent = *file.tracks[0].midiEvents[1];  // off(100, 60)
-    EXPECT_EQ(&trackEvent, c.midiEvents[3].get());
+    EXPECT_EQ(&trackEvent, c.midiEvents[3]);
     EXPECT_EQ(trackEvent.sampleTime, 50u);
     EXPECT_EQ(trackEvent.deltaTime, 100u);
 
@@ -447,6 +445,29 @@ TEST(BinaryContentFile, EventsWhoseNextPositionIsPastTheEndJustEndTheChunk) {
     // Nothing is read past the end: a sequence number claiming 9 bytes ends the track.
     BinaryContentFile file(singleChunk({0x00, 0x90, 60, 1, 0x00, 0xFF, 0x00, 0x09}));
     EXPECT_EQ(file.tracks[0].midiEvents.size(), 2u);
+}
+
+TEST(ContentParameters, SlotsHoldOneKindAndCopyDeeply) {
+    BinaryContentEvent a;
+    a.Parameters[0] = uint8_t{7};
+    a.Parameters[1] = std::string("lead");
+    a.Parameters[2] = Bytes{1, 2};
+    a.Parameters[3] = 0.25;
+    a.Parameters[4] = uint32_t{500000};
+    BinaryContentEvent b = a;
+    a.Parameters[1] = uint32_t{9};  // replaces the text
+    a.Parameters[2] = std::string("x");
+    EXPECT_EQ(param<std::string>(b, 1), "lead");
+    EXPECT_EQ(param<Bytes>(b, 2), (Bytes{1, 2}));
+    EXPECT_EQ(param<double>(b, 3), 0.25);
+    EXPECT_EQ(param<uint32_t>(b, 4), 500000u);
+    EXPECT_EQ(param<uint32_t>(a, 1), 9u);
+    EXPECT_TRUE(b.Parameters[0].holds<uint8_t>());
+    EXPECT_FALSE(b.Parameters[0].holds<uint32_t>());
+    EXPECT_THROW(b.Parameters[0].get<uint32_t>(), std::bad_variant_access);
+    b = a;
+    EXPECT_EQ(param<std::string>(b, 2), "x");
+    EXPECT_EQ(b.Parameters.size(), 5u);
 }
 
 TEST(ContentErrors, DescribeErrorNamesTheCause) {
