@@ -7,10 +7,13 @@
 #include "engine/core/Scene.h"
 #include "engine/store/Json.h"
 #include "progress/GameSave.h"
+#include "utils/Singleton.h"
 
 namespace {
 
-engine::Handle<ItemController> g_instance;
+// The registered controller. One whose object is being destroyed (its scene is unloading)
+// no longer counts, so the next scene's controller can take over in the same frame.
+Quillon::Utils::InstanceSlot<ItemController> g_instance;
 
 const std::vector<const ItemProfile*> kNoProfiles;
 
@@ -27,17 +30,16 @@ std::string resourcesFolder(std::string path) {
 ItemController* ItemController::Instance() { return g_instance.get(); }
 
 void ItemController::awake() {
-    if (g_instance && g_instance.get() != this) {
+    if (!g_instance.claim(this)) {
         engine::Log::warning("More than 1 ItemController. Destroy.");
         engine::GameObject::destroy(&gameObject());
         return;
     }
-    g_instance.reset(this);
     loadProfiles();
 }
 
 void ItemController::onDestroy() {
-    if (g_instance.get() == this) g_instance.reset();
+    g_instance.release(this);
 }
 
 // ---------------------------------------------------------------------------------------

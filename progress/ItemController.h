@@ -2,8 +2,9 @@
 // data), the item in use, and the item profiles by id and by type.
 //
 // A behaviour of the main scene and the single instance while it lives: a second one warns
-// and destroys its object. The profiles are read once, when the controller is created, from
-// every file under profilesPath in the packaged resources, in name order.
+// and destroys its object (one whose object is being destroyed with its scene no longer
+// counts). The profiles are read once, when the controller is created, from every file
+// under profilesPath in the packaged resources, in name order.
 #pragma once
 
 #include <map>

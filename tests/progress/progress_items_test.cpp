@@ -138,3 +138,15 @@ TEST_F(ProgressTest, ASecondControllerDestroysItself) {
     engine::World::get().endOfFrame();
     EXPECT_EQ(ItemController::Instance(), nullptr);
 }
+
+TEST_F(ProgressTest, TheNextScenesControllerTakesOverFromOneBeingDestroyed) {
+    ItemController* old = makeController();
+    engine::GameObject::destroy(&old->gameObject());  // its scene is going away this frame
+    engine::LogCapture log;
+    ItemController* next = makeController();
+    EXPECT_FALSE(log.contains("More than 1 ItemController"));
+    EXPECT_EQ(ItemController::Instance(), next);
+    engine::World::get().endOfFrame();
+    EXPECT_EQ(ItemController::Instance(), next);
+    EXPECT_EQ(next->getTypeCount("song"), 8);
+}
