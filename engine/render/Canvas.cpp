@@ -177,6 +177,10 @@ Rect Canvas::currentClip() {
     return c.clips.empty() ? Rect{0, 0, kWidth, kHeight} : c.clips.back();
 }
 
+void Canvas::flush() {
+    if (RenderBatch* b = C().batch) b->flush();
+}
+
 Vec2 Canvas::drawText(Font* font, std::string_view utf8, Vec2 position, Color color, TextAlign align,
                       TextVAlign valign, float scale) {
     if (!font) font = Fonts::getDefault(48);

@@ -59,6 +59,10 @@ public:
     // The clip in force (the whole screen when none).
     static Rect currentClip();
 
+    // Sends the draws made so far to SDL. Call it before drawing with SDL directly inside a
+    // layer (the GM console's ImGui backend), so earlier canvas draws stay below.
+    static void flush();
+
     // Draws text with its anchor at position (see Font::appendQuads). Returns its size.
     // A null font means the default font at 48 pixels.
     static Vec2 drawText(Font* font, std::string_view utf8, Vec2 position, Color color,

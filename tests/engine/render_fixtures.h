@@ -88,6 +88,8 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(render_test::tempDir(), ignored);
         engine::Renderer::shutdown();
         engine::Log::setEchoToStderr(true);
     }

@@ -201,7 +201,8 @@ TEST_F(RenderTest, CanvasMisuseIsReportedAndRepaired) {
 // ---- the window ----------------------------------------------------------------------------
 
 TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
-    engine::World::reset(); engine::Time::reset();
+    World::reset();
+    Time::reset();
     Log::setEchoToStderr(false);
     ASSERT_TRUE(Renderer::init({}));
     SDL_Window* w = Renderer::window();
@@ -235,6 +236,7 @@ TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
     EXPECT_FALSE(Renderer::initialized());
     Renderer::shutdown();  // twice is fine
     Engine::runFrame(1.0 / 60);  // and frames go on without a renderer
-    engine::World::reset(); engine::Time::reset();
+    World::reset();
+    Time::reset();
     Log::setEchoToStderr(true);
 }
