@@ -239,4 +239,5 @@ TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
     World::reset();
     Time::reset();
     Log::setEchoToStderr(true);
+    std::filesystem::remove_all(render_test::tempDir());
 }
