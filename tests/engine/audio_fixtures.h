@@ -23,13 +23,20 @@
 
 namespace bk_test {
 
+// One folder per test process, removed when the process ends.
 inline std::filesystem::path audioFixtureDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("bk-audio-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        std::filesystem::path path;
+        Folder() : path(std::filesystem::temp_directory_path() / ("bk-audio-" + std::to_string(::getpid()))) {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void runTool(const std::string& command) {
@@ -52,6 +59,7 @@ inline std::filesystem::path makeToneMp3(const std::string& name, double seconds
     if (!std::filesystem::exists(path)) {
         auto wav = makeToneWav(name + "-src", seconds, rate, channels);
         runTool("lame --quiet -b 128 '" + wav.string() + "' '" + path.string() + "'");
+        std::filesystem::remove(wav);
     }
     return path;
 }
