@@ -12,7 +12,6 @@
 #include <span>
 #include <system_error>
 
-#include "content/BinaryContentFile.h"
 #include "content/ContentErrors.h"
 #include "content/CryptoHelper.h"
 #include "content/NoteGeneration.h"
@@ -61,10 +60,17 @@ void writeWholeFile(const std::string& path, const Bytes& bytes) {
     }
 }
 
+// Refuses to ship a chart the game could not read or time: the same generation the game runs.
+void checkChart(const Bytes& midi) {
+    std::optional<std::string> error;
+    Quillon::Data::ContentNoteGenerator().GenerateNotes(std::span<const uint8_t>(midi), Difficulty::Easy, nullptr,
+                                                         nullptr, [&](const std::string& message) { error = message; });
+    if (error) throw CommandError{*error};
+}
+
 int pack(const std::vector<std::string>& a, std::ostream& err) {
     const Bytes midi = readWholeFile(a[0]);
-    // Refuse to ship a chart the game could not read.
-    Quillon::Synth::BinaryContent::BinaryContentFile check(midi);
+    checkChart(midi);
     writeWholeFile(a[1], Quillon::Content::CryptoHelper::EnCryptContentFile(midi));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "content/ContentErrors.h"
 #include "tests/content/MidiWriter.h"
@@ -373,6 +374,31 @@ TEST(BinaryContentFile, CombineOrdersByTickThenTrack) {
     EXPECT_EQ(originalOrder[1]->parameter1, 61);
 }
 
+TEST(BinaryContentFile, CombineKeepsTrackOrderWithinATickForFewAndManyTracks) {
+    for (int trackCount : {2, 8, 9, 40}) {
+        MidiWriter w;
+        for (int t = 0; t < trackCount; ++t) {
+            // Key = track index; tracks share ticks 0, 30 and 60 in different mixes.
+            auto& track = w.track();
+            track.on(static_cast<uint32_t>((t % 3) * 30), static_cast<uint8_t>(t)).off(60, static_cast<uint8_t>(t));
+        }
+        BinaryContentFile file(w.bytes());
+        const auto& events = file.CombinedTrack().midiEvents;
+        ASSERT_EQ(events.size(), size_t(2 * trackCount));
+        uint64_t tick = 0;
+        int lastKey = -1;
+        for (const BinaryContentEvent* e : events) {
+            const uint64_t now = e->deltaTimeFromStart;
+            ASSERT_GE(now, tick) << trackCount;
+            if (now != tick) lastKey = -1;
+            EXPECT_GE(int(e->parameter1), lastKey) << trackCount << " at tick " << now;  // lower track first
+            EXPECT_EQ(e->sampleTime, now - tick);
+            lastKey = e->parameter1;
+            tick = now;
+        }
+    }
+}
+
 TEST(BinaryContentFile, OneTrackHasNoCombinedTrack) {
     MidiWriter w(480, 0);
     w.track().on(0, 60).off(10, 60).tempo(20, 400000);
@@ -382,6 +408,25 @@ TEST(BinaryContentFile, OneTrackHasNoCombinedTrack) {
     const auto tempos = file.getAllMidiEventsofType(Ch::None, Meta::Tempo);
     ASSERT_EQ(tempos.size(), 1u);
     EXPECT_EQ(param<uint32_t>(*tempos[0], 0), 400000u);
+}
+
+TEST(BinaryContentFile, LoadStreamReplacesWhatWasLoaded) {
+    MidiWriter two;
+    two.track().on(0, 60);
+    two.track().on(5, 61);
+    BinaryContentFile file(two.bytes());
+    ASSERT_EQ(file.CombinedTrack().midiEvents.size(), 2u);
+    MidiWriter one(96, 0);
+    one.track().on(0, 62).off(10, 62);
+    const Bytes bytes = one.bytes();
+    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+    file.loadStream(stream);
+    EXPECT_TRUE(file.combinedTrack.midiEvents.empty());
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0].midiEvents.size(), 2u);
+    EXPECT_EQ(file.MidiHeader().deltaTicksPerQuarterNote, 96);
+    std::istringstream bad("MThx");
+    EXPECT_THROW(file.loadStream(bad), std::runtime_error);  // unwrapped: only the constructor wraps
 }
 
 TEST(BinaryContentFile, MicroSecondsPerQuarterNoteSetsBpm) {

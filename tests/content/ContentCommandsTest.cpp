@@ -153,6 +153,9 @@ TEST_F(ContentCommands, FailuresExitWithOneAndSayWhy) {
     writeText(path("text.mid"), "not a midi file");
     writeText(path("plain.bin"), std::string(32, 'x'));
     writeFile(path("empty.bin"), {});
+    bk::test::MidiWriter zeroTicks(0);
+    zeroTicks.track().on(0, 72).off(100, 72);
+    writeFile(path("zero-ticks.mid"), zeroTicks.bytes());
     writeFile(path("garbage.bin"), Quillon::Content::CryptoHelper::EnCryptContentFile(Bytes{1, 2, 3}));
     struct Case {
         std::vector<std::string> args;
@@ -161,6 +164,8 @@ TEST_F(ContentCommands, FailuresExitWithOneAndSayWhy) {
     const Case cases[] = {
         {{"pack", path("missing.mid"), path("out.bin")}, "cannot open"},
         {{"pack", path("text.mid"), path("out.bin")}, "Midi Failed to Load! (cause: Not a valid midi file!)"},
+        {{"pack", path("zero-ticks.mid"), path("out.bin")}, "0 ticks per quarter note"},
+        {{"pack", path("empty.bin"), path("out.bin")}, "MIDI file is empty"},
         {{"unpack", path("plain.bin"), path("out.mid")}, "Content decryption failed"},
         {{"notes", path("plain.bin")}, "Content decryption failed"},
         {{"notes", path("empty.bin")}, "MIDI file is empty"},
