@@ -1,0 +1,85 @@
+// Pointer messages and the UI camera that routes the primary pointer to them.
+//
+// Each frame the UI camera finds the top-most widget with a collider under the pointer: the
+// one drawn last (panel depth, then widget depth), among colliders whose point is not clipped
+// away by their panel. It then sends, to every enabled PointerHandler on that object:
+//   onPress(true) when the pointer goes down, onPress(false) to the pressed object when it
+//   goes up, onClick when it goes up over the pressed object without having travelled more
+//   than the click threshold, onDrag(delta) to the pressed object while it moves, and, while
+//   held, onDragOut to the object the pointer leaves and onDragOver to the one it enters.
+// Only the first enabled UI camera (the event handler) routes the pointer.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "ui/Types.h"
+
+namespace ui {
+
+// Mixed into behaviours that hear pointer messages.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void onPress(bool pressed) {}
+    virtual void onClick() {}
+    virtual void onDragOver() {}
+    virtual void onDragOut() {}
+    virtual void onDrag(engine::Vec2 delta) {}  // UI units, y up
+};
+
+// Makes an object hit-testable: a box, by default the rectangle of the widget on the same
+// object (the size and centre below when there is none or matchWidget is off).
+class Collider : public engine::Behaviour {
+public:
+    bool matchWidget = true;
+    engine::Vec2 center{};
+    engine::Vec2 size{100, 100};
+
+    // The point (UI space) lies in the box.
+    bool contains(engine::Vec2 worldPoint) const;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+};
+
+// The pointer's state while it is down.
+struct Touch {
+    engine::Handle<engine::GameObject> pressed;  // what went down under it
+    engine::Handle<engine::GameObject> current;  // what it is over now
+    engine::Vec2 pressPosition{};                // UI space
+    engine::Vec2 position{};
+    engine::Vec2 delta{};
+    float travel = 0;                            // furthest distance from the press, UI units
+    bool clickable = true;
+};
+
+class Camera : public engine::Behaviour {
+public:
+    // A release further than this from the press is a drag, not a click (logical pixels).
+    float clickThreshold = 40;
+
+    // The camera routing the pointer: the first enabled one.
+    static Camera* eventHandler();
+    // The touch in progress (pointer held), or none.
+    static const Touch* currentTouch();
+    // What the pointer is over now (updated every frame).
+    static engine::GameObject* hoveredObject();
+    // The top-most collider object at a point in UI space, or none.
+    static engine::GameObject* raycast(engine::Vec2 worldPoint);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
+};
+
+// Sends a message to every enabled pointer handler on the object.
+void sendPress(engine::GameObject* target, bool pressed);
+void sendClick(engine::GameObject* target);
+void sendDragOver(engine::GameObject* target);
+void sendDragOut(engine::GameObject* target);
+void sendDrag(engine::GameObject* target, engine::Vec2 delta);
+
+}  // namespace ui
