@@ -1,0 +1,477 @@
+// GameController: the session flow. Registration, the screens' events, states, the start of a
+// stage (count-down, loads, the start routine), the finish and the game over, the reloads
+// through the boot scene, suggested songs, score and coins.
+#include "gameplay/GameController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "content/MusicController.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/HeadlessPlay.h"
+#include "gameplay/Kitchen.h"
+#include "gameplay/SpriteAnimator.h"
+#include "progress/GameSave.h"
+#include "screens/GameOverPageController.h"
+#include "screens/InGameViewController.h"
+#include "screens/InitViewController.h"
+#include "screens/SelectSongController.h"
+#include "screens/SuccessPageController.h"
+
+using engine::Time;
+
+namespace {
+
+const char* const kCouldNotLoad = "This song could not be loaded";
+
+// A float as the game's logs write it: shortest form, up to 7 significant digits.
+std::string floatText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+    return buf;
+}
+
+}  // namespace
+
+const char* gameStateName(GameState state) {
+    switch (state) {
+        case GameState::AppStart: return "AppStart";
+        case GameState::Title: return "Title";
+        case GameState::Playing: return "Playing";
+        case GameState::Menu: return "Menu";
+        case GameState::Finish: return "Finish";
+        case GameState::GameOver: return "GameOver";
+    }
+    return "AppStart";
+}
+
+GameController* GameController::Instance() { return s_instance.get(); }
+
+// ---- saved data ----------------------------------------------------------------------------
+
+int GameController::coins() const { return GameSave::CurrentGameData().coins; }
+void GameController::setCoins(int value) { GameSave::CurrentGameData().coins = value; }
+int GameController::stage() const { return GameSave::CurrentGameData().stage; }
+void GameController::setStage(int value) {
+    GameSave::CurrentGameData().stage = value;
+    GameSave::SaveGameData(true);
+}
+
+// ---- life ----------------------------------------------------------------------------------
+
+void GameController::awake() {
+    if (s_instance) {
+        engine::Log::error("Violate singleton.");
+        return;
+    }
+    engine::Log::info("stage " + std::to_string(stage()));
+    s_instance.reset(this);
+    CurrentSong::provider = [] {
+        const GameController* gc = Instance();
+        return gc ? gc->currentSongProfile : nullptr;
+    };
+    HeadlessPlay::applyCommandLineOnce();
+}
+
+void GameController::onEnable() {
+    _subscriptions += SelectSongController::OnClickedPlaySong.subscribe([this](auto song) { playSong(song); });
+    _subscriptions += SelectSongController::OnClickedPreviewSong.subscribe([this](auto song) { previewSong(song); });
+    _subscriptions += SuccessPageController::OnClickedHome.subscribe([this] { onClickedHome(); });
+    _subscriptions += SuccessPageController::OnClickedRetry.subscribe([this] { onClickedRetry(); });
+    _subscriptions += SuccessPageController::OnClickedSuggestedSong.subscribe(
+        [this](auto song) { onClickPlaySongAfterFinish(song); });
+    _subscriptions += SuccessPageController::OnClickedSuggestedSongPreview.subscribe(
+        [this](auto song) { previewSong(song); });
+    _subscriptions += GameOverPageController::OnClickedContinue.subscribe([this] { onClickedContinue(); });
+    _subscriptions += GameOverPageController::OnClickedHome.subscribe([this] { onClickedHome(); });
+    _subscriptions += GameOverPageController::OnClickedRetry.subscribe([this] { onClickedRetry(); });
+    _subscriptions += InGameViewController::OnClickedStartGame.subscribe([this] { onClickedStartGame(); });
+    _subscriptions += InGameViewController::OnClickedHome.subscribe([this] { onInGameClickedHome(); });
+}
+
+void GameController::onDisable() { _subscriptions.reset(); }
+
+void GameController::start() { init(); }
+
+void GameController::onDestroy() {
+    if (s_instance.get() == this) CurrentSong::provider = nullptr;
+}
+
+void GameController::onApplicationPause(bool paused) {
+    if (state == GameState::AppStart || !musicController) return;
+    if (paused)
+        musicController->pauseMusic();
+    else
+        musicController->resumeMusic();
+}
+
+void GameController::onApplicationQuit() { HeadlessPlay::finish(); }
+
+void GameController::init() {
+    Time::setTargetFrameRate(60);
+    _targetNumber = 0;
+    score = ContinueScore == -1 ? 0 : ContinueScore;
+    ContinueScore = -1;
+    const int index = ContinueSongIndex == -1 ? 0 : ContinueSongIndex;
+    if (index >= 0 && index < static_cast<int>(songProfiles.size())) {
+        currentSongProfile = songProfiles[index];
+    } else {
+        engine::Log::error("GameController: no song at index " + std::to_string(index) + " of " +
+                           std::to_string(songProfiles.size()));
+        currentSongProfile = songProfiles.empty() ? nullptr : songProfiles.front();
+    }
+    HeadlessPlay::applyDifficulty(*this);
+    _sushi.clear();
+    updateCoinsUI();
+    updateScoreUI();
+    changeState(GameState::Title);
+    if (AutoStart) {
+        AutoStart = false;
+        if (auto* hud = InGameViewController::GetInstance()) hud->openTapToStart(false);
+        startStageFromTitle();
+        return;
+    }
+    if (OpenSongList) {
+        OpenSongList = false;
+        openSongList();
+    }
+}
+
+void GameController::changeState(GameState to) {
+    engine::Log::info(std::string("Change state to ") + gameStateName(to));
+    if (to == GameState::Title) {
+        if (auto* hud = InGameViewController::GetInstance()) {
+            hud->openInGameUI();
+            hud->openTapToStart(true);
+            hud->openHomeButton();
+        }
+        if (!AutoStart)
+            if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
+    } else if (to == GameState::GameOver) {
+        InitialMusicTime = 0;
+        startRoutine(openGameOverUI(2));
+    }
+    state = to;
+}
+
+// ---- starting a stage ----------------------------------------------------------------------
+
+void GameController::startStageFromTitle() {
+    if (_loadingMusic) return;
+    if (button_easy) button_easy->setActive(false);
+    if (button_difficult) button_difficult->setActive(false);
+    generateStage();
+    startStage(3);
+}
+
+void GameController::startStage(float delay) {
+    moveSushis(3);
+    _countDown = startRoutine(countDown());
+    changeState(GameState::Playing);
+    engine::Handle<GameController> self(this);
+    loadMusicData([self, delay] {
+        if (self) self->startRoutine(self->startStage_action(delay));
+    });
+}
+
+void GameController::loadMusicData(std::function<void()> callback) {
+    _loadingMusic = true;
+    _awaitingStart = true;
+    if (!musicController || !currentSongProfile) {
+        songFailedToLoad("no music controller or song");
+        return;
+    }
+    musicController->difficulty = currentSongProfile->difficulty;
+    musicController->setFileName(currentSongProfile->fileName);
+    engine::Handle<GameController> self(this);
+    auto failed = [self](const std::string& message) {
+        if (self) self->songFailedToLoad(message);
+    };
+    musicController->loadData(
+        [self, callback, failed](std::vector<Quillon::Data::NoteData> notes) {
+            if (!self) return;
+            if (notes.empty()) {
+                engine::Log::error("No NoteData");
+                failed("the chart has no notes");
+                return;
+            }
+            self->_noteData = cleanNoteData(notes);
+            if (self->_noteData.empty()) {
+                failed("the chart has no notes on the target line");
+                return;
+            }
+            self->_loadingMusic = false;
+            self->musicController->loadMusic(
+                [self, callback](int) {
+                    if (!self) return;
+                    self->_awaitingStart = false;
+                    if (callback) callback();
+                },
+                failed);
+        },
+        failed);
+}
+
+void GameController::requestStageNotes() {
+    if (!musicController) return;
+    musicController->setFileName(currentSongProfile->fileName);
+    engine::Handle<GameController> self(this);
+    musicController->loadData(
+        [self](std::vector<Quillon::Data::NoteData> notes) {
+            if (self) self->onNotesForStage(std::move(notes));
+        },
+        // The stage's own load (for the same file) reports the failure to the player.
+        [](const std::string&) {});
+}
+
+void GameController::songFailedToLoad(const std::string& message) {
+    // Rather than wait in the count-down for a stage that can never start, say so and go back
+    // to the song list; another song (or this one again) can be played from there.
+    engine::Log::error(std::string(kCouldNotLoad) + ": " + message);
+    if (state != GameState::Playing || !_awaitingStart) return;
+    _awaitingStart = false;
+    _loadingMusic = false;
+    _countDown.stop();
+    isInCountDown = false;
+    _stageName.clear();
+    destroyEnemies();
+    if (auto* hud = InGameViewController::GetInstance()) {
+        hud->updateCountDown("");
+        hud->closeInGameUI();
+    }
+    if (auto* list = SelectSongController::GetInstance()) {
+        list->openSongList(songProfiles);
+        list->updateCurrentSongName(kCouldNotLoad);
+    }
+    if (text) text->setText(kCouldNotLoad);
+    changeState(GameState::Menu);
+    OnPageOpened.raise("songlist");
+}
+
+engine::Routine GameController::countDown() {
+    isInCountDown = true;
+    auto* hud = InGameViewController::GetInstance();
+    if (hud) hud->updateCountDown("3");
+    co_await engine::waitSeconds(1);
+    if ((hud = InGameViewController::GetInstance())) hud->updateCountDown("2");
+    co_await engine::waitSeconds(1);
+    if ((hud = InGameViewController::GetInstance())) hud->updateCountDown("1");
+    co_await engine::waitSeconds(1);
+    // isInCountDown is cleared by the start routine, when the music starts.
+}
+
+engine::Routine GameController::startStage_action(float delay) {
+    _enemyStep = InitialEnemyStep;
+    _currentEnemyIndex = -1;
+    startStageTime = Time::time() + delay;
+    if (auto* hud = InGameViewController::GetInstance()) {
+        hud->openInGameUI();
+        hud->closeHomeButton();
+    }
+    activateEnemies();
+    prepareNextEnemy();
+    // A continue resumes at the missed target: the ones before it go at once.
+    for (int i = 0; i < _enemyStep && i < static_cast<int>(enemies.size()); ++i)
+        if (Enemy* e = enemies[i].get()) e->destroy();
+    if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
+    co_await engine::waitSeconds(delay);
+
+    isInCountDown = false;
+    startStageTime = Time::time();
+    if (musicController) {
+        musicController->playMusic();
+        musicController->seekTo(InitialMusicTime);
+    }
+    InitialEnemyStep = -1;
+    if (musicBox) musicBox->play("play");
+}
+
+// ---- the end of a stage --------------------------------------------------------------------
+
+void GameController::finishStage() {
+    changeState(GameState::Finish);
+    InitialMusicTime = 0;
+    GameSave::SaveGameData(true);
+    startRoutine(showSuccess(4));
+}
+
+engine::Routine GameController::openGameOverUI(float delay) {
+    co_await engine::waitSeconds(delay);
+    if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
+    if (auto* page = GameOverPageController::GetInstance()) page->openGameOver();
+    OnPageOpened.raise("gameover");
+}
+
+engine::Routine GameController::showSuccess(float delay) {
+    co_await engine::waitSeconds(delay);
+    if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
+    if (auto* page = SuccessPageController::GetInstance())
+        page->openSuccessPage(currentSongProfile, score, getRandomSongProfiles(2, currentSongProfile));
+    OnPageOpened.raise("success");
+}
+
+// ---- reloads -------------------------------------------------------------------------------
+
+engine::Routine GameController::toTitleAfterFinish(float delay, std::function<void()> callback) {
+    if (Time::time() > _InterstialTime || _InterstialTime == 0) showInterstial();
+    co_await engine::waitSeconds(delay);
+    destroyEnemies();
+    if (musicController) musicController->stopMusic();
+    engine::SceneManager::loadScene(0);
+    if (musicBox) musicBox->play("idle");
+    if (callback) callback();
+}
+
+void GameController::onClickedContinue() {
+    AutoStart = true;
+    ContinueScore = score;
+    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    const int count = static_cast<int>(enemies.size());
+    // The step of the last target before the missed one.
+    InitialEnemyStep = std::min(_enemyStep, count - 1) - 1;
+    if (InitialEnemyStep < 0) {
+        InitialMusicTime = 0;
+    } else {
+        const int index = std::min(InitialEnemyStep, count - 1);
+        InitialMusicTime = std::max(0.0f, _enemyNotes[index].timeAppear - 2);
+    }
+    engine::Log::info("C " + floatText(InitialMusicTime) + " " + std::to_string(InitialEnemyStep));
+    startRoutine(toTitleAfterFinish(0));
+}
+
+void GameController::onClickedRetry() {
+    AutoStart = true;
+    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    startRoutine(toTitleAfterFinish(0));
+}
+
+void GameController::onClickedHome() {
+    OpenSongList = true;
+    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    startRoutine(toTitleAfterFinish(0));
+}
+
+void GameController::playSuggestedSongAtFinish(const SongProfilePtr& song) {
+    if (!song) return;
+    AutoStart = true;
+    ContinueSongIndex = song->stateID;
+    startRoutine(toTitleAfterFinish(0));
+}
+
+void GameController::onClickPlaySongAfterFinish(const SongProfilePtr& song) {
+    if (!song) return;
+    if (!song->canPlay) {
+        watchAd(WatchAdReason::UnlockSongAtFinish, song);
+        return;
+    }
+    playSuggestedSongAtFinish(song);
+}
+
+// ---- title and song list -------------------------------------------------------------------
+
+void GameController::onClickedStartGame() {
+    if (state == GameState::Title) startStageFromTitle();
+}
+
+void GameController::onInGameClickedHome() { openSongList(); }
+
+void GameController::openSongList() {
+    previewSong(currentSongProfile);
+    if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
+    if (auto* list = SelectSongController::GetInstance()) list->openSongList(songProfiles);
+    if (text) text->setText("");
+    changeState(GameState::Menu);
+}
+
+void GameController::previewSong(const SongProfilePtr& song) {
+    if (!song || !musicController) return;
+    musicController->stopMusic();
+    musicController->setFileName(song->fileName);
+    musicController->playMusic();
+    if (musicBox) musicBox->play("play");
+}
+
+void GameController::playSong(const SongProfilePtr& song) {
+    if (!song) return;
+    if (!song->canPlay) {
+        watchAd(WatchAdReason::UnlockSong, song);
+        return;
+    }
+    if (auto* hud = InGameViewController::GetInstance()) hud->openTapToStart(false);
+    if (musicController) musicController->stopMusic();
+    currentSongProfile = song;
+    startStageFromTitle();
+    if (musicBox) musicBox->play("idle");
+}
+
+SongProfileList GameController::getRandomSongProfiles(int amount, const SongProfilePtr& exception) {
+    SongProfileList result;
+    if (amount <= 0 || songProfiles.empty()) return result;
+    // With fewer songs than asked for (plus the exception) give every other song there is,
+    // instead of drawing for ever.
+    SongProfileList others;
+    for (const SongProfilePtr& s : songProfiles)
+        if (s && s != exception && std::find(others.begin(), others.end(), s) == others.end()) others.push_back(s);
+    const size_t wanted = std::min(static_cast<size_t>(amount), others.size());
+    const int count = static_cast<int>(songProfiles.size());
+    while (result.size() < wanted) {
+        const auto ticks_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        engine::Random::initState(static_cast<int32_t>(result.size() + static_cast<size_t>(ticks_ms)));
+        const SongProfilePtr& pick = songProfiles[engine::Random::range(0, count)];
+        if (pick && pick != exception && std::find(result.begin(), result.end(), pick) == result.end())
+            result.push_back(pick);
+    }
+    return result;
+}
+
+// ---- locked songs and advert pacing ---------------------------------------------------------
+
+void GameController::watchAd(WatchAdReason reason, const SongProfilePtr& song) {
+    // Unlocking through a rewarded video comes with the unlock flow; until then a locked song
+    // only says so.
+    engine::Log::info("Song is locked: " + (song ? song->name : std::string("?")));
+}
+
+void GameController::showInterstial() {
+    // The turn of the interstitial pacing on every reload; the advert itself comes with the
+    // unlock and advert flow.
+}
+
+void GameController::delayInterstital() { _InterstialTime = Time::time() + 30; }
+
+// ---- score and coins -----------------------------------------------------------------------
+
+void GameController::addScore(int byAmount) {
+    score = std::max(0, score + byAmount);
+    if (state == GameState::Playing) updateScoreUI();
+}
+
+void GameController::addCoins(int amount, bool /*playVFX*/) {
+    setCoins(coins() + amount);
+    updateCoinsUI();
+}
+
+void GameController::updateScoreUI() {
+    if (text_score) text_score->setText(std::to_string(score));
+    if (auto* hud = InGameViewController::GetInstance()) hud->updateScore(score);
+}
+
+void GameController::updateCoinsUI() {
+    const int c = coins();
+    if (text_coins) text_coins->setText(std::to_string(c));
+    if (auto* hud = InGameViewController::GetInstance()) hud->updateCoin(c);
+}
+
+// ---- seams ---------------------------------------------------------------------------------
+
+float GameController::musicPosition() const { return musicController ? musicController->getCurrentTime() : 0.0f; }
+
+void GameController::showGrade(const std::string& grade) {
+    if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade);
+}
