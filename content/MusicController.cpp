@@ -71,7 +71,10 @@ void MusicController::loadData(NotesCallback callback, FailureCallback onFailure
 
 engine::Routine MusicController::loadFile(std::string url, std::function<void(const std::vector<uint8_t>&)> callback) {
     std::shared_ptr<engine::Request> request = engine::Requests::get(url);
-    co_await engine::waitUntil([request] { return request->isDone(); });
+    // A named awaiter: g++ 12 destroys a capturing lambda written inside a co_await
+    // expression twice.
+    auto requestDone = engine::waitUntil([request] { return request->isDone(); });
+    co_await requestDone;
     // Whatever the request yields goes on (the request logs its own failure): a failed one
     // yields no bytes, which the content library reports as empty content.
     if (callback) callback(request->bytes());
@@ -126,7 +129,8 @@ void MusicController::loadMusic(MusicCallback callback, FailureCallback onFailur
 engine::Routine MusicController::loadMusic_editor(MusicCallback callback) {
     const std::string url = getDataFilePath(fileName_data + ".mp3");
     std::shared_ptr<engine::Request> request = engine::Requests::get(url);
-    co_await engine::waitUntil([request] { return request->isDone(); });
+    auto requestDone = engine::waitUntil([request] { return request->isDone(); });  // named: see loadFile
+    co_await requestDone;
     engine::ClipResult clip = engine::AudioClip::decode(request->bytes(), fileName_data + ".mp3");
     if (!clip) {
         reportError(request->error().empty() ? clip.error : request->error(), {});

@@ -274,6 +274,21 @@ TEST_F(MusicControllerTest, MusicFailuresReachTheFailureHook) {
     }
 }
 
+// The authoring path: the MP3 comes through a request into the scene's audio source.
+TEST_F(MusicControllerTest, EditorLoadFillsTheAudioSource) {
+    auto* source = music->gameObject().addComponent<engine::AudioSource>();
+    music->audioSource = source;
+    music->setFileName("song_a");
+    int delivered = -1;
+    music->startRoutine(music->loadMusic_editor([&](int id) { delivered = id; }));
+    ASSERT_TRUE(framesUntil([&] { return delivered >= 0; }));
+    EXPECT_EQ(delivered, 0);
+    EXPECT_TRUE(music->isLoaded());
+    EXPECT_EQ(music->musicID(), 0);
+    ASSERT_NE(source->clip(), nullptr);
+    EXPECT_EQ(source->clip()->name(), "song_a.mp3");
+}
+
 // The controller goes with its scene; its music must not play on without it.
 TEST_F(MusicControllerTest, DestroyingTheControllerReleasesItsMusic) {
     loadMusic("song_a");
