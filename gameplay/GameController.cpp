@@ -199,6 +199,9 @@ void GameController::loadMusicData(std::function<void()> callback) {
                 failed("the chart has no notes");
                 return;
             }
+            // Requests may finish out of order: the targets must exist before the start routine
+            // activates them, so these notes build the stage if the stage's own load is late.
+            if (!self->_stageBuilt) self->onNotesForStage(notes);
             self->_noteData = cleanNoteData(notes);
             if (self->_noteData.empty()) {
                 failed("the chart has no notes on the target line");
@@ -238,6 +241,7 @@ void GameController::songFailedToLoad(const std::string& message) {
     _countDown.stop();
     isInCountDown = false;
     _stageName.clear();
+    _stageBuilt = false;
     destroyEnemies();
     if (auto* hud = InGameViewController::GetInstance()) {
         hud->updateCountDown("");

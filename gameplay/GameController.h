@@ -252,6 +252,7 @@ private:
     float _nextPathSushiTime = 0;
     int _pathSushiType = 0;
     std::string _stageName;
+    bool _stageBuilt = false;     // the targets of _stageName exist
     int _targetNumber = 0;
     int _drawnTemplateIndex = 0;  // the template index drawn for the target being made
     std::vector<engine::Handle<Sushi>> _sushi;

@@ -22,12 +22,15 @@ void GameController::generateStage() {
     if (_stageName == currentSongProfile->fileName) return;
     initParams();
     _stageName = currentSongProfile->fileName;
+    _stageBuilt = false;
     engine::Random::initState(currentSongProfile->stateID);
     ranTrendAngleChanger();
     requestStageNotes();
 }
 
 void GameController::onNotesForStage(std::vector<NoteData> notes) {
+    // The stage's load and the start's load read the same file; whichever arrives first builds.
+    if (_stageBuilt) return;
     if (notes.empty()) {
         engine::Log::error("No NoteData");
         return;
@@ -36,6 +39,7 @@ void GameController::onNotesForStage(std::vector<NoteData> notes) {
 }
 
 void GameController::buildStage(std::vector<NoteData> notes) {
+    _stageBuilt = true;
     _noteData = cleanNoteData(notes);
     engine::Random::initState(currentSongProfile ? currentSongProfile->stateID : 0);
     destroyEnemies();
