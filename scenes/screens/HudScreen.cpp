@@ -1,0 +1,142 @@
+// The in-game HUD's layout: score at the top centre, coins top right, the home button top
+// left, the progress bar under them, the count-down and the grade in the middle, and the
+// tap-to-start prompt (with the title's difficulty buttons) in the lower half.
+#include "scenes/screens/ScreenBuilders.h"
+#include "scenes/screens/UiBuild.h"
+#include "screens/DifficultyButton.h"
+#include "screens/InGameViewController.h"
+#include "ui/Controls.h"
+#include "uikit/TweenComponents.h"
+#include "uikit/UITweenerAnimation.h"
+
+namespace scenes::screens {
+using namespace build;
+
+namespace {
+
+constexpr float kTopY = 820;
+
+TweenLabel* counter(ui::Label* label, float duration_sec) {
+    auto* t = label->gameObject().addComponent<TweenLabel>();
+    t->duration = duration_sec;
+    t->setEnabled(false);
+    return t;
+}
+
+DifficultyButton* difficultyButton(engine::GameObject* parent, const std::string& name, const std::string& caption,
+                                   const std::string& spriteName, Quillon::Data::Difficulty difficulty, float x) {
+    engine::GameObject* o = pillButton(parent, name, spriteName, caption, {300, 120}, {x, -330}, 6, 44);
+    auto* d = o->addComponent<DifficultyButton>();
+    d->button.reset(o->getComponent<ui::Button>());
+    d->difficulty = difficulty;
+    return d;
+}
+
+}  // namespace
+
+InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficultyOut) {
+    engine::GameObject* view = node("InGameView", uiRoot);
+    auto* hud = view->addComponent<InGameViewController>();
+    engine::GameObject* root = node("Root", view);
+    panelOn(root, depth::hud);
+    auto* anim = root->addComponent<UITweenerAnimation>();
+    hud->uitweenerAnimation_root.reset(anim);
+
+    // Top bar: score, coins, home.
+    engine::GameObject* top = node("Top", root, {0, kTopY});
+    TextStyle caption{.size = 34, .color = colors::amber};
+    label(top, "ScoreCaption", "SCORE", caption, {0, 78});
+    TextStyle big{.size = 104, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 5};
+    ui::Label* score = label(top, "Score", "0", big, {0, -6});
+    hud->uiLabel_score.reset(score);
+    hud->tl_score.reset(counter(score, 0.4f));
+
+    sprite(top, "CoinIcon", "icon_coin", {84, 84}, {300, 0}, 4);
+    TextStyle coinStyle{.size = 64, .color = colors::cream, .alignment = ui::Label::Alignment::Left,
+                        .effect = ui::Label::Effect::Outline, .effectDistance = 4};
+    ui::Label* coin = label(top, "Coin", "0", coinStyle, {350, 0});
+    coin->setPivot(ui::Pivot::Left);
+    hud->uiLabel_coin.reset(coin);
+    hud->tl_coin.reset(counter(coin, 0.3f));
+
+    const engine::Vec2 homeAt{-430, 0};
+    engine::GameObject* home = node("Home", top, homeAt);
+    spriteOn(home, "button_round", {150, 158}, 4);
+    sprite(home, "Icon", "icon_home", {84, 84}, {0, 8}, 5);
+    clickable(home);
+    auto* homeButton = home->addComponent<InGameViewButton>();
+    homeButton->controller.reset(hud);
+    homeButton->type = InGameViewButtonType::Home;
+    startAway(home, homeAt);  // shown by "openHome"
+
+    // Progress bar (nothing in the game opens it yet; hidden until "openProgress").
+    engine::GameObject* progress = node("Progress", root, {0, 660});
+    auto* progressPanel = panelOn(progress, depth::hud);
+    progressPanel->setAlpha(0);
+    sprite(progress, "Back", "progress_back", {720, 40}, {}, 2, ui::Sprite::Type::Sliced);
+    ui::Sprite* fill = sprite(progress, "Fill", "progress_fill", {720, 40}, {}, 3, ui::Sprite::Type::Filled);
+    fill->fillDirection = ui::Sprite::FillDirection::Horizontal;
+    fill->setFillAmount(0);
+    hud->uis_progressBar.reset(fill);
+    hud->uiLabel_progressBar.reset(label(progress, "Text", "0% COMPLETED", TextStyle{.size = 30}, {0, -46}));
+
+    // The middle: count-down digit, grade word, combo run.
+    TextStyle countStyle{.size = 300, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+                         .effectDistance = 8};
+    ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, 120});
+    hud->uiLabel_countDown.reset(countDown);
+    TextStyle gradeStyle{.size = 116, .color = colors::amber, .effect = ui::Label::Effect::Outline,
+                         .effectDistance = 6};
+    ui::Label* grade = label(root, "Grade", "", gradeStyle, {0, 430});
+    hud->uiLabel_grade.reset(grade);
+    TextStyle comboStyle{.size = 76, .color = colors::coral, .effect = ui::Label::Effect::Outline,
+                         .effectDistance = 5};
+    ui::Label* combo = label(root, "Combo", "", comboStyle, {0, 320});
+    hud->uiLabel_combo.reset(combo);
+
+    // Tap to start, with the title's difficulty choice under it.
+    engine::GameObject* tap = node("TapToStart", root, {0, -560});
+    hud->go_tapToStart.reset(tap);
+    engine::GameObject* start = pillButton(tap, "Start", "button_coral", "TAP TO START", {680, 180}, {0, 0}, 6, 72);
+    auto* startButton = start->addComponent<InGameViewButton>();
+    startButton->controller.reset(hud);
+    startButton->type = InGameViewButtonType::StartGame;
+    engine::GameObject* hand = node("Hand", tap, {250, -120});
+    spriteOn(hand, "icon_tap", {140, 160}, 8);
+    ui::TweenPosition* bob = slide(hand, {250, -120}, {270, -90}, 0.6f, 0, tween::Ease::InOutSine);
+    bob->style = ui::Tweener::Style::PingPong;
+    bob->setEnabled(true);  // always bobbing while the prompt shows
+    ui::TweenScale* breathe = pop(start, 1.0f, 1.05f, 0.8f, 0, tween::Ease::InOutSine);
+    breathe->style = ui::Tweener::Style::PingPong;
+    breathe->setEnabled(true);
+    DifficultyButton* easy = difficultyButton(tap, "Easy", "EASY", "button_green", Quillon::Data::Difficulty::Easy, -170);
+    DifficultyButton* hard =
+        difficultyButton(tap, "Hard", "HARD", "button_amber", Quillon::Data::Difficulty::Advanced, 170);
+    if (difficultyOut) {
+        difficultyOut->easyButton = easy;
+        difficultyOut->hardButton = hard;
+    }
+
+    // Named animations.
+    addSet(*anim, "open", {fade(root, 0, 1, 0.3f), slide(top, {0, kTopY + 260}, {0, kTopY}, 0.45f, 0.05f)});
+    addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(top, {0, kTopY}, {0, kTopY + 260}, 0.3f, 0, tween::Ease::InCubic)});
+    addSet(*anim, "openHome", popIn(home, homeAt, 0.35f, 0.15f));
+    addSet(*anim, "closeHome", popOut(home, homeAt, 0.2f));
+    addSet(*anim, "openProgress", {fade(progress, 0, 1, 0.3f)});
+    addSet(*anim, "closeProgress", {fade(progress, 1, 0, 0.3f)});
+    // A digit pops in big, settles, and fades before the next one.
+    addSet(*anim, "countDown",
+           {pop(&countDown->gameObject(), 2.2f, 1, 0.35f),
+            fade(&countDown->gameObject(), 0, 1, 0.15f), fade(&countDown->gameObject(), 1, 0, 0.25f, 0.7f)});
+    addSet(*anim, "getGrade",
+           {pop(&grade->gameObject(), 0.4f, 1, 0.25f), fade(&grade->gameObject(), 0, 1, 0.1f),
+            fade(&grade->gameObject(), 1, 0, 0.3f, 0.55f)});
+    addSet(*anim, "playCombo",
+           {pop(&combo->gameObject(), 1.6f, 1, 0.25f, 0.05f), fade(&combo->gameObject(), 0, 1, 0.1f),
+            fade(&combo->gameObject(), 1, 0, 0.3f, 0.6f)});
+
+    root->setActive(false);  // "open" shows it
+    return hud;
+}
+
+}  // namespace scenes::screens

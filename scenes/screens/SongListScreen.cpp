@@ -1,0 +1,138 @@
+// The song list's layout: a header ribbon, the "now playing" card, and a clipped, scrolling
+// column of song entries; and the song entry template shared with the success page.
+#include "scenes/screens/ScreenBuilders.h"
+#include "scenes/screens/UiBuild.h"
+#include "screens/SelectSongController.h"
+#include "screens/SongSelect.h"
+#include "ui/Controls.h"
+#include "ui/Input.h"
+#include "ui/Layout.h"
+#include "uikit/UITweenerAnimation.h"
+
+namespace scenes::screens {
+using namespace build;
+
+namespace {
+
+constexpr float kEntryHeight = 190;
+constexpr float kEntrySpacing = 206;
+constexpr float kListWidth = 940;
+constexpr float kListHeight = 1290;
+constexpr float kListY = -175;
+
+// The name's window: names are laid from x = 0 and scroll inside [0, 520].
+constexpr float kNameWindow = 520;
+
+engine::GameObject* buildEntry(float width, int nameDepth) {
+    const float left = -width / 2;
+    engine::GameObject* entry = engine::GameObject::create("SongSelect");
+    spriteOn(entry, "song_entry", {width, kEntryHeight}, 1, ui::Sprite::Type::Sliced);
+    entry->addComponent<ui::Collider>();
+    entry->addComponent<ui::DragScrollView>();
+    auto* select = entry->addComponent<SongSelect>();
+    select->preview.reset(entry->addComponent<SongPreview>());
+
+    engine::GameObject* name = node("Name", entry, {left + 48, 34});
+    auto* namePanel = panelOn(name, nameDepth);
+    namePanel->setClipping(ui::Panel::Clipping::Clip);
+    namePanel->setBaseClipRegion({kNameWindow / 2, 0, kNameWindow, 84});
+    TextStyle nameStyle{.size = 54, .color = colors::brown, .alignment = ui::Label::Alignment::Left};
+    ui::Label* nameLabel = label(name, "Label", "", nameStyle, {0, 0});
+    nameLabel->setPivot(ui::Pivot::Left);
+    select->uiLabel_songName.reset(nameLabel);
+    auto* scroll = name->addComponent<SongLabelAnimation>();
+    scroll->uiLabel_songName.reset(nameLabel);
+    select->songLabelAnimation.reset(scroll);
+
+    engine::GameObject* difficulty = node("Difficulty", entry, {left + 48 + 136, -42});
+    spriteOn(difficulty, "difficulty_back", {272, 64}, 2);
+    ui::Sprite* fill = sprite(difficulty, "Fill", "difficulty_fill", {272, 64}, {}, 3, ui::Sprite::Type::Filled);
+    fill->fillDirection = ui::Sprite::FillDirection::Horizontal;
+    select->uis_difficulties.reset(fill);
+
+    ui::Sprite* listen = sprite(entry, "Listen", "icon_preview", {76, 76}, {width / 2 - 225, 0}, 2);
+    listen->setAlpha(0.85f);
+
+    engine::GameObject* mark = node("Mark", entry, {width / 2 - 92, 4});
+    // An invisible square takes the play tap for whichever mark shows.
+    engine::GameObject* hit = &quad(mark, "Hit", engine::Color{1, 1, 1, 0}, {160, 160}, {}, 2)->gameObject();
+    hit->addComponent<ui::Collider>();
+    auto* play = hit->addComponent<SongButton>();
+    hit->addComponent<ui::DragScrollView>();
+    select->button.reset(play);
+    select->go_play.reset(&sprite(mark, "Play", "mark_play", {136, 144}, {}, 4)->gameObject());
+    select->go_video.reset(&sprite(mark, "Video", "mark_video", {136, 144}, {}, 4)->gameObject());
+    return entry;
+}
+
+}  // namespace
+
+engine::Template songEntryTemplate(float width, int nameDepth) {
+    return [width, nameDepth] { return buildEntry(width, nameDepth); };
+}
+
+SelectSongController* buildSongList(engine::GameObject* uiRoot) {
+    engine::GameObject* screen = node("SongList", uiRoot);
+    auto* list = screen->addComponent<SelectSongController>();
+    engine::GameObject* root = node("Root", screen);
+    panelOn(root, depth::songList);
+    auto* anim = root->addComponent<UITweenerAnimation>();
+    list->uiTweenerAnimation_root.reset(anim);
+    list->go_songSelect = songEntryTemplate(kListWidth - 20, depth::songListEntryName);
+
+    ui::Quad* backdrop = quad(root, "Backdrop", colors::plum, {1080, 1920}, {}, 0);
+    backdrop->gameObject().addComponent<ui::Collider>();  // taps on the list never reach what lies under it
+
+    // Header and "now playing", drawn above the scrolled entries.
+    engine::GameObject* top = node("Top", root);
+    panelOn(top, depth::songListTop);
+    engine::GameObject* header = node("Header", top, {0, 810});
+    spriteOn(header, "ribbon", {760, 170}, 1);
+    TextStyle headerStyle{.size = 62, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+                          .effectDistance = 4};
+    label(header, "Title", "CHOOSE A SONG", headerStyle, {0, 14}, {540, 90}, 2);
+
+    engine::GameObject* now = node("NowPlaying", top, {0, 620});
+    spriteOn(now, "panel_dark", {kListWidth, 170}, 1, ui::Sprite::Type::Sliced);
+    label(now, "Caption", "NOW PLAYING", TextStyle{.size = 30, .color = colors::amber}, {0, 42}, {}, 2);
+    ui::Label* current = label(now, "Song", "", TextStyle{.size = 54, .color = colors::cream}, {0, -18},
+                               {kListWidth - 80, 70}, 2);
+    list->uiLabel_currentSong.reset(current);
+    list->ts_currentSong.reset(pop(&current->gameObject(), 1.25f, 1, 0.3f));
+
+    // The scrolling column.
+    engine::GameObject* content = node("Content", root);
+    engine::GameObject* view = node("List", content, {0, kListY});
+    auto* viewPanel = panelOn(view, depth::songListContent);
+    viewPanel->setClipping(ui::Panel::Clipping::Clip);
+    viewPanel->setBaseClipRegion({0, 0, 1000, kListHeight});
+    auto* scroll = view->addComponent<ui::ScrollView>();
+    scroll->movement = ui::ScrollView::Movement::Vertical;
+    list->uiScrollView_songSelect.reset(scroll);
+    engine::GameObject* gridObject = node("Grid", view, {0, kListHeight / 2 - kEntrySpacing / 2});
+    auto* grid = gridObject->addComponent<ui::Grid>();
+    grid->arrangement = ui::Grid::Arrangement::Vertical;
+    grid->cellWidth = kListWidth;
+    grid->cellHeight = kEntrySpacing;
+    list->uigrid_songList.reset(grid);
+
+    engine::GameObject* empty = node("NoSongs", root, {0, 0});
+    label(empty, "Text", "No songs to show", TextStyle{.size = 56, .color = colors::cream}, {0, 40}, {}, 3);
+    label(empty, "Hint", "The song list could not be read.", TextStyle{.size = 36, .color = colors::amber, .bold = false},
+          {0, -40}, {}, 3);
+    empty->setActive(false);
+    list->go_noSongs.reset(empty);
+
+    TextStyle hintStyle{.size = 34, .color = colors::cream, .bold = false};
+    ui::Label* hint = label(top, "Hint", "Tap a song to listen  \xC2\xB7  tap the mark to play", hintStyle, {0, -895}, {}, 2);
+    hint->setAlpha(0.75f);
+
+    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(content, {0, -400}, {0, 0}, 0.45f, 0.05f),
+                           slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});
+    addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(content, {0, 0}, {0, -300}, 0.25f, 0, tween::Ease::InCubic)});
+
+    root->setActive(false);
+    return list;
+}
+
+}  // namespace scenes::screens

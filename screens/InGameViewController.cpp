@@ -1,0 +1,120 @@
+// The in-game HUD; see InGameViewController.h.
+#include "screens/InGameViewController.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "ui/Label.h"
+#include "ui/Sprite.h"
+#include "uikit/TweenComponents.h"
+#include "uikit/UITweenerAnimation.h"
+
+void InGameViewController::awake() { _Instance.claim(this); }
+
+void InGameViewController::onDestroy() { _Instance.release(this); }
+
+float InGameViewController::playAnimation(const char* name) {
+    return uitweenerAnimation_root ? uitweenerAnimation_root->Play(name, true, true) : 0.0f;
+}
+
+void InGameViewController::openInGameUI() {
+    if (uitweenerAnimation_root) uitweenerAnimation_root->EnableAndPlay("open", true, true);
+    _isClosing = false;
+}
+
+void InGameViewController::closeInGameUI() {
+    if (uitweenerAnimation_root) uitweenerAnimation_root->PlayAndDisable("close", true, true);
+    _isClosing = true;
+}
+
+void InGameViewController::openHomeButton() {
+    playAnimation("openHome");
+    _isClosingHome = false;
+}
+
+void InGameViewController::closeHomeButton() {
+    playAnimation("closeHome");
+    _isClosingHome = true;
+}
+
+void InGameViewController::openProgressBar() { playAnimation("openProgress"); }
+
+void InGameViewController::closeProgressBar() { playAnimation("closeProgress"); }
+
+void InGameViewController::updateCountDown(const std::string& s) {
+    if (uiLabel_countDown) uiLabel_countDown->setText(s);
+    playAnimation("countDown");
+}
+
+void InGameViewController::updateGrade(const std::string& s, int combo) {
+    if (uiLabel_grade) uiLabel_grade->setText(s);
+    playAnimation("getGrade");
+    // A run shorter than kMinComboShown is not a combo yet: the label stays empty.
+    const bool show = combo >= kMinComboShown;
+    if (uiLabel_combo) uiLabel_combo->setText(show ? "x" + std::to_string(combo) : std::string());
+    if (show) playAnimation("playCombo");
+}
+
+void InGameViewController::openTapToStart(bool b) {
+    if (go_tapToStart) go_tapToStart->setActive(b);
+}
+
+void InGameViewController::updateScore(int score) { countLabel(uiLabel_score.get(), tl_score.get(), score); }
+
+void InGameViewController::updateCoin(int coin) { countLabel(uiLabel_coin.get(), tl_coin.get(), coin); }
+
+// Counts the label from the number it shows to value. The counters are the only writers of
+// these labels, so their text is a plain integer; anything else is reported and counted from 0
+// rather than stopping the count.
+void InGameViewController::countLabel(ui::Label* label, TweenLabel* counter, int value) {
+    if (!label || !counter) {
+        engine::Log::error("InGameViewController: a counter label or its tween is missing from the HUD");
+        return;
+    }
+    const std::string& text = label->text();
+    int shown = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), shown);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        engine::Log::error("InGameViewController: the counter label '" + label->gameObject().name() +
+                           "' shows '" + text + "', not a whole number; counting from 0");
+        shown = 0;
+    }
+    counter->from = static_cast<float>(shown);
+    counter->to = static_cast<float>(value);
+    counter->resetToBeginning();
+    counter->playForward();
+}
+
+void InGameViewController::updateProgress(float f) {
+    f = std::clamp(f, 0.0f, 1.0f);
+    if (uis_progressBar) uis_progressBar->setFillAmount(f);
+    // A hair below each whole percent so that float noise (0.3f is 0.300000012) does not
+    // round a whole percent up to the next one.
+    const int percent = static_cast<int>(std::ceil(static_cast<double>(f) * 100.0 - 1e-4));
+    if (uiLabel_progressBar) uiLabel_progressBar->setText(std::to_string(percent) + "% COMPLETED");
+}
+
+void InGameViewController::clicked(InGameViewButtonType type) {
+    if (_isClosing) return;
+    switch (type) {
+        case InGameViewButtonType::StartGame:
+            OnClickedStartGame.raise();
+            openTapToStart(false);
+            break;
+        case InGameViewButtonType::Home:
+            if (_isClosingHome) return;
+            OnClickedHome.raise();
+            closeInGameUI();
+            break;
+        default:
+            return;
+    }
+    closeHomeButton();
+}
+
+void InGameViewButton::clicked() {
+    if (controller) controller->clicked(type);
+    else engine::Log::warning("InGameViewButton '" + gameObject().name() + "' has no HUD to report to");
+}

@@ -1,0 +1,28 @@
+// The boot screen; see InitViewController.h.
+#include "screens/InitViewController.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+void InitViewController::awake() { _Instance.claim(this); }
+
+void InitViewController::onDestroy() { _Instance.release(this); }
+
+void InitViewController::start() {
+    invoke(&InitViewController::load, _Inited ? waitTime : firstWaitTime);
+    _Inited = true;
+}
+
+void InitViewController::load() {
+    engine::SceneManager::loadScene(sceneToLoad, engine::LoadSceneMode::Additive);
+}
+
+void InitViewController::fadeOutInit() {
+    if (!ta_root) {
+        engine::Log::warning("InitViewController: no fade tween on the boot screen; hiding it at once");
+        gameObject().setActive(false);
+        return;
+    }
+    ta_root->resetToBeginning();
+    ta_root->playForward();
+}

@@ -1,0 +1,83 @@
+// Song list entries and their name scrolling; see SongSelect.h.
+#include "screens/SongSelect.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "ui/Label.h"
+#include "ui/Sprite.h"
+
+void SongSelect::updateSongInfo(SongProfilePtr sp, Callback playButton, Callback previewButton) {
+    _onClickedPlay = std::move(playButton);
+    _onClickedPreview = std::move(previewButton);
+    _profile = std::move(sp);
+    if (button) button->updateButton(this);
+    if (preview) preview->updateSongSelect(this);
+    if (!_profile) {
+        engine::Log::error("SongSelect: an entry was filled without a song");
+        return;
+    }
+    if (uiLabel_songName) uiLabel_songName->setText(_profile->name);
+    if (go_play) go_play->setActive(_profile->canPlay);
+    if (go_video) go_video->setActive(!_profile->canPlay);
+    if (uis_difficulties)
+        uis_difficulties->setFillAmount(static_cast<float>(static_cast<int>(_profile->difficulty)) / 5.0f);
+    if (songLabelAnimation) songLabelAnimation->checkingDoAnimation();
+}
+
+void SongSelect::clicked() {
+    if (_onClickedPlay) _onClickedPlay(_profile);
+    else engine::Log::info("No Action of song select");
+}
+
+void SongSelect::clickedPreview() {
+    if (_onClickedPreview) _onClickedPreview(_profile);
+}
+
+void SongLabelAnimation::start() {
+    _isRunningToOffPanel = false;
+    _isRunningInPanel = false;
+}
+
+void SongLabelAnimation::checkingDoAnimation() {
+    if (!uiLabel_songName) {
+        _doAnimation = false;
+        return;
+    }
+    if (uiLabel_songName->width() < kScrollWidth) {
+        _doAnimation = false;
+        return;
+    }
+    _doAnimation = true;
+    invoke(&SongLabelAnimation::startRunningOffPanel, _bufferTime);
+}
+
+void SongLabelAnimation::startRunningOffPanel() { _isRunningToOffPanel = true; }
+
+void SongLabelAnimation::update() {
+    if (!_doAnimation || !uiLabel_songName) return;
+    if (_isRunningToOffPanel) runningToOffPanel();
+    else if (_isRunningInPanel) runningInPanel();
+}
+
+void SongLabelAnimation::moveLeft(float speed) {
+    engine::Transform& t = uiLabel_songName->transform();
+    t.setLocalPosition({t.localPosition().x - engine::Time::deltaTime() * speed, 0, 0});
+}
+
+void SongLabelAnimation::runningToOffPanel() {
+    moveLeft(static_cast<float>(songNameOutSpeed));
+    engine::Transform& t = uiLabel_songName->transform();
+    if (t.localPosition().x + uiLabel_songName->width() < kOffLeft) {
+        t.setLocalPosition({kReenterX, 0, 0});
+        _isRunningToOffPanel = false;
+        _isRunningInPanel = true;
+    }
+}
+
+void SongLabelAnimation::runningInPanel() {
+    moveLeft(static_cast<float>(songNameInSpeed));
+    if (uiLabel_songName->transform().localPosition().x <= 0) {
+        _isRunningInPanel = false;
+        invoke(&SongLabelAnimation::startRunningOffPanel, _bufferTime);
+    }
+}
