@@ -139,7 +139,10 @@ VoiceHandle Mixer::play(std::shared_ptr<const AudioClip> clip, const VoiceStart&
         return {};
     }
     Slot& s = (*_slots)[index];
-    s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+    // Generations are unique for the process, so a handle kept across a close and reopen
+    // can never reach a newer voice.
+    if (++_nextGeneration == 0) ++_nextGeneration;
+    s.gen = _nextGeneration;
     s.owner = clip;
     s.rate = clip->sampleRate();
     s.lengthFrames = clip->frames();

@@ -179,6 +179,7 @@ private:
         std::atomic<int64_t> bufferTimeNs{0};
     } _published;
     int64_t _dspFrames = 0;  // audio thread's own count
+    uint32_t _nextGeneration = 0;
 
     // Loader worker: the main thread and the worker share these under _loadMutex.
     std::thread _worker;

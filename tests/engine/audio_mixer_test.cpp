@@ -192,6 +192,18 @@ TEST_F(MixerHeadless, StopTwiceAndSlotReuse) {
     EXPECT_EQ(mixer().positionFrames(voices[5]), 0.0);
 }
 
+// A handle from before a close and reopen never reaches the voices that came after.
+TEST_F(MixerHeadless, HandlesDoNotSurviveAReopen) {
+    VoiceHandle old = mixer().play(bk_test::indexClip(48000), {});
+    mixer().openHeadless();
+    VoiceHandle fresh = mixer().play(bk_test::indexClip(48000), {});
+    EXPECT_EQ(fresh.slot, old.slot);
+    mixer().stop(old);
+    frames(1);
+    EXPECT_TRUE(mixer().isActive(fresh));
+    EXPECT_FALSE(mixer().isActive(old));
+}
+
 // Loads finish on the worker but their callbacks run on the main thread, inside the frame
 // pump; headless, a load always completes at the first frame after it was asked for.
 TEST_F(MixerHeadless, LoadCompletesOnTheMainThreadAtTheNextFrame) {
