@@ -73,8 +73,11 @@ GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot) {
     page->uiLabel_counter.reset(counter);
     page->ts_counter.reset(pop(&counter->gameObject(), 1.35f, 1, 0.3f));
 
-    engine::GameObject* cont = pillButton(offer, "Continue", "button_green", "CONTINUE", {600, 170}, {0, -250}, 4, 66);
-    sprite(cont, "Mark", "mark_video", {96, 102}, {-230, 4}, 6);
+    engine::GameObject* cont = pillButton(offer, "Continue", "button_green", "CONTINUE", {620, 170}, {0, -250}, 4, 64);
+    sprite(cont, "Mark", "mark_video", {100, 106}, {-222, 8}, 6);
+    engine::GameObject* contCaption = cont->children().front();  // make room for the mark
+    contCaption->transform().setLocalPosition({50, 6, 0});
+    contCaption->getComponent<ui::Label>()->setWidth(440);
     bind<GameOverPageButton>(cont, page, GameOverPageButtonType::Continue);
 
     TextStyle noStyle{.size = 46, .color = colors::brownSoft};
@@ -123,24 +126,24 @@ GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot) {
 SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     engine::GameObject* screen = node("SuccessPage", uiRoot);
     auto* page = screen->addComponent<SuccessPageController>();
-    Page p = pageFrame(screen, {920, 1400}, "WELL DONE!");
+    Page p = pageFrame(screen, {920, 1300}, "WELL DONE!");
     page->uiTweenerAnimation_root.reset(p.anim);
 
     page->uiLabel_currentSong.reset(
-        label(p.card, "Song", "", TextStyle{.size = 56, .color = colors::brown}, {0, 520}, {800, 80}, 3));
-    label(p.card, "ScoreCaption", "SCORE", TextStyle{.size = 36, .color = colors::brownSoft}, {0, 430}, {}, 3);
+        label(p.card, "Song", "", TextStyle{.size = 56, .color = colors::brown}, {0, 480}, {800, 80}, 3));
+    label(p.card, "ScoreCaption", "SCORE", TextStyle{.size = 36, .color = colors::brownSoft}, {0, 400}, {}, 3);
     TextStyle scoreStyle{.size = 132, .color = colors::coral, .effect = ui::Label::Effect::Outline, .effectDistance = 5};
-    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 330}, {}, 3);
+    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 305}, {}, 3);
     page->uiLabel_score.reset(score);
     auto* count = score->gameObject().addComponent<TweenLabel>();
     count->duration = 1.2f;
     count->setEnabled(false);
     page->tl_score.reset(count);
 
-    const engine::Vec2 suggestionsAt{0, 0}, bottomAt{0, -540};
+    const engine::Vec2 suggestionsAt{0, 0}, bottomAt{0, -470};
     engine::GameObject* suggestions = node("Suggestions", p.card, suggestionsAt);
     label(suggestions, "Caption", "COOK ANOTHER", TextStyle{.size = 40, .color = colors::brownSoft}, {0, 200}, {}, 3);
-    engine::GameObject* gridObject = node("Grid", suggestions, {0, 80});
+    engine::GameObject* gridObject = node("Grid", suggestions, {0, 58});
     auto* grid = gridObject->addComponent<ui::Grid>();
     grid->arrangement = ui::Grid::Arrangement::Vertical;
     grid->cellWidth = 820;
