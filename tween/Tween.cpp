@@ -279,8 +279,8 @@ void Sequence::recomputeDuration() {
     for (const Item& it : _items)
         if (it.tween) end = std::max(end, it.start + static_cast<double>(it.tween->fullDuration()));
         else end = std::max(end, it.start);
-    _end = end;
     _duration = static_cast<float>(end);
+    _end = _duration;  // one length for the timeline and its callbacks
 }
 
 void Sequence::shiftAll(double by) {
@@ -379,7 +379,7 @@ void Sequence::renderAt(double t, int loop) {
         for (size_t i = 0; i < _items.size() && !_killed; ++i) {
             Item& it = _items[i];
             if (!it.tween) {
-                if (it.start > from && it.start <= t) it.callback();
+                if (it.start > from + kEndEpsilon_sec && it.start <= t + kEndEpsilon_sec) it.callback();
             } else if (it.start <= t) {
                 it.tween->goTo(t - it.start);
             } else if (it.tween->_startFired && (it.tween->_position > 0 || it.tween->_completed)) {

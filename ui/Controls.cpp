@@ -1,11 +1,13 @@
 // Buttons, scroll views, spring panels and the play-tween trigger.
 #include "ui/Controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Time.h"
 #include "ui/Layout.h"
 #include "ui/Panel.h"
+#include "ui/Sprite.h"
 #include "ui/Tweeners.h"
 #include "ui/Widget.h"
 
@@ -63,6 +65,32 @@ void Button::onClick() {
     current = this;
     runCallbacks(clickCallbacks);
     current = nullptr;
+}
+
+// ---- slider ----
+
+void Slider::setValue(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    if (v == _value) return;
+    _value = v;
+    apply();
+    onChange.raise(v);
+}
+
+void Slider::start() {
+    if (Widget* w = foreground.get(); w && fullWidth <= 0) fullWidth = w->width();
+    apply();
+}
+
+void Slider::apply() {
+    Widget* w = foreground.get();
+    if (!w) return;
+    if (auto* s = dynamic_cast<Sprite*>(w); s && s->type == Sprite::Type::Filled) {
+        s->setFillAmount(_value);
+        return;
+    }
+    if (fullWidth <= 0) fullWidth = w->width();
+    w->setWidth(fullWidth * _value);
 }
 
 // ---- scroll view ----

@@ -14,6 +14,7 @@
 namespace ui {
 
 class Panel;
+class Widget;
 
 // A list of callbacks run in order (the toolkit's event callback lists).
 using CallbackList = std::vector<std::function<void()>>;
@@ -46,6 +47,23 @@ protected:
     void tintTo(engine::Color c, float duration_sec);
     engine::Color _normal = engine::Color::white();
     bool _normalKnown = false;
+};
+
+// A slider or progress bar: a value 0..1 shown by its foreground widget (a filled sprite's fill
+// amount, else the widget's width as a share of fullWidth).
+class Slider : public engine::Behaviour {
+public:
+    engine::Handle<Widget> foreground;
+    float fullWidth = 0;  // for a foreground that is not a filled sprite; 0: its width at start
+    engine::Event<float> onChange;
+
+    float value() const { return _value; }
+    void setValue(float v);
+
+protected:
+    void start() override;
+    void apply();
+    float _value = 1;
 };
 
 // Pointer messages as events, for code that listens from outside the object.

@@ -63,6 +63,8 @@ public:
     void playForward() { play(true); }
     void playReverse() { play(false); }
     void toggle() { play(_direction < 0); }
+    // Sets the direction without playing (Toggle flips it).
+    void setDirection(Direction d) { _direction = d == Direction::Toggle ? -_direction : static_cast<int>(d); }
     // Raises onReset, clears the started flag (the delay applies again) and samples the start
     // of the current direction (factor 0 forward, 1 backward).
     void resetToBeginning();
