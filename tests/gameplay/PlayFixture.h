@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/CryptoHelper.h"
+#include "content/MusicController.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -92,11 +93,13 @@ inline const std::vector<std::pair<std::string, std::vector<ChartNote>>>& testSo
         // 0: four taps a second apart (one note on another lane, which makes no target).
         {"taps", {{3.0}, {3.5, 0, 2}, {4.0}, {5.0}, {6.0}}},
         // 1: a tap, a 1.5 s slide, a tap.
-        {"slide", {{3.0}, {4.0, 1.5}, {6.5}}},
-        // 2: a long chart for layouts and continues: taps 0.5 s apart from 1 s on.
+        {"slide", {{3.0}, {4.0, 1.5}, {6.4}}},
+        // 2: a long chart for layouts and continues: notes 0.5 s apart from 1 s on, every
+        // seventh a 0.3 s slide (ending before the next note: the generator lists notes in the
+        // order they end).
         {"walk", [] {
              std::vector<ChartNote> v;
-             for (int i = 0; i < 24; ++i) v.push_back({1.0 + 0.5 * i, i % 7 == 3 ? 0.6 : 0.0});
+             for (int i = 0; i < 24; ++i) v.push_back({1.0 + 0.5 * i, i % 7 == 3 ? 0.3 : 0.0});
              return v;
          }()},
     };
@@ -139,7 +142,7 @@ inline fs::path playAssets() {
 inline constexpr int kTaps = 0, kSlide = 1, kWalk = 2, kMissing = 3, kLocked = 4;
 
 class PlayTest : public ::testing::Test {
-protected:
+public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     void SetUp() override {
