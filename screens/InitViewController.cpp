@@ -23,6 +23,7 @@ void InitViewController::fadeOutInit() {
         gameObject().setActive(false);
         return;
     }
-    ta_root->resetToBeginning();
+    // Forward from where it stands: a second call (the game calls it again once a stage's music
+    // has loaded) leaves a faded screen faded instead of flashing it back.
     ta_root->playForward();
 }

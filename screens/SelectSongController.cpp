@@ -23,11 +23,13 @@ void SelectSongController::awake() { _Instance.claim(this); }
 void SelectSongController::onDestroy() { _Instance.release(this); }
 
 void SelectSongController::openSongList(const SongProfileList& l_s) {
+    // Opened first: a closed list is inactive, and its grid can neither lay out nor measure
+    // entries it cannot see.
+    if (uiTweenerAnimation_root) uiTweenerAnimation_root->EnableAndPlay("open", true, true);
     genList(l_s);
     const SongProfilePtr current = CurrentSong::get();
     updateCurrentSongName(current ? current->name : std::string());
     if (uiScrollView_songSelect) uiScrollView_songSelect->resetPosition();
-    if (uiTweenerAnimation_root) uiTweenerAnimation_root->EnableAndPlay("open", true, true);
     _isClosing = false;
 }
 

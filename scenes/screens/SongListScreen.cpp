@@ -53,13 +53,13 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     ui::Sprite* listen = sprite(entry, "Listen", "icon_preview", {76, 76}, {width / 2 - 225, 0}, 2);
     listen->setAlpha(0.85f);
 
+    // The play tap: a square over whichever mark shows.
     engine::GameObject* mark = node("Mark", entry, {width / 2 - 92, 4});
-    // An invisible square takes the play tap for whichever mark shows.
-    engine::GameObject* hit = &quad(mark, "Hit", engine::Color{1, 1, 1, 0}, {160, 160}, {}, 2)->gameObject();
-    hit->addComponent<ui::Collider>();
-    auto* play = hit->addComponent<SongButton>();
-    hit->addComponent<ui::DragScrollView>();
-    select->button.reset(play);
+    auto* hit = mark->addComponent<ui::Collider>();
+    hit->matchWidget = false;
+    hit->size = {160, 160};
+    mark->addComponent<ui::DragScrollView>();
+    select->button.reset(mark->addComponent<SongButton>());
     select->go_play.reset(&sprite(mark, "Play", "mark_play", {136, 144}, {}, 4)->gameObject());
     select->go_video.reset(&sprite(mark, "Video", "mark_video", {136, 144}, {}, 4)->gameObject());
     return entry;

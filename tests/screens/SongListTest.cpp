@@ -82,7 +82,7 @@ TEST_F(SongListTest, PlayTapRaisesOnceAndIsIgnoredWhileClosing) {
     list->openSongList(songs);
     seconds(1);
     SongSelect* locked = entries()[1];
-    tap(need(&locked->gameObject(), "Mark/Hit"));  // a locked song closes the list too
+    tap(need(&locked->gameObject(), "Mark"));  // a locked song closes the list too
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(played, songs[1]);
     EXPECT_TRUE(list->isClosing());

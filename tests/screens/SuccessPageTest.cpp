@@ -91,7 +91,7 @@ TEST_F(SuccessPageTest, PreviewKeepsThePageOpenAndPlayClosesIt) {
     tap(*first);  // the entry's body previews
     EXPECT_EQ(previews.count, 1);
     EXPECT_TRUE(page->canClick());
-    tap(need(first, "Mark/Hit"));  // the mark plays
+    tap(need(first, "Mark"));  // the mark plays
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(played, two[0]);
     EXPECT_FALSE(page->canClick());
