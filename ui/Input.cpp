@@ -53,6 +53,14 @@ void maxWidgetDepth(const engine::GameObject& o, int& depth, bool& any) {
     for (const engine::GameObject* child : o.children()) maxWidgetDepth(*child, depth, any);
 }
 
+// A collider on a widget that is not seen (faded out, collapsed to no size) catches nothing.
+bool catches(const Collider& c) {
+    const engine::Vec3 s = c.transform().lossyScale();
+    if (std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f) return false;
+    const Widget* w = c.gameObject().getComponent<Widget>();
+    return !w || (w->isActiveAndEnabled() && w->finalAlpha() > 0.001f);
+}
+
 // Draw order of what a collider's object shows: panel depth, widget depth, nesting.
 std::tuple<int, int, int> raycastDepth(const Collider& c) {
     const engine::GameObject& o = c.gameObject();
@@ -107,7 +115,7 @@ engine::GameObject* Camera::raycast(engine::Vec2 p) {
     engine::GameObject* best = nullptr;
     std::tuple<int, int, int> bestDepth{};
     Toolkit::colliders().forEach([&](Collider* c) {
-        if (!c->isActiveAndEnabled() || !c->contains(p)) return;
+        if (!c->isActiveAndEnabled() || !catches(*c) || !c->contains(p)) return;
         const Panel* panel = c->gameObject().getComponentInParent<Panel>();
         if (panel && !panel->isVisible(engine::Vec3{p.x, p.y, 0})) return;
         const auto d = raycastDepth(*c);

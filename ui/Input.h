@@ -2,7 +2,7 @@
 //
 // Each frame the UI camera finds the top-most widget with a collider under the pointer: the
 // one drawn last (panel depth, then widget depth), among colliders whose point is not clipped
-// away by their panel. It then sends, to every enabled PointerHandler on that object:
+// away by their panel and whose widget is seen (enabled, final alpha above 0, a size). It then sends, to every enabled PointerHandler on that object:
 //   onPress(true) when the pointer goes down, onPress(false) to the pressed object when it
 //   goes up, onClick when it goes up over the pressed object without having travelled more
 //   than the click threshold, onDrag(delta) to the pressed object while it moves, and, while

@@ -109,6 +109,36 @@ engine::Texture* Atlas::texture() {
 
 // ---- sprite ----
 
+// Cuts the quads appended from vertex `first` (four vertices each, axis-aligned) at a share
+// `amount` of the rectangle r along x (horizontal) or y, keeping the part from the left or
+// bottom (the right or top when inverted); texture coordinates follow the cut.
+static void cutQuads(Geometry& g, int first, size_t firstIndex, bool horizontal, Vec4 r, float amount, bool invert) {
+    const float lo = horizontal ? r.x : r.y, hi = horizontal ? r.z : r.w;
+    const float cut = invert ? hi - (hi - lo) * amount : lo + (hi - lo) * amount;
+    std::vector<engine::Vertex>& v = g.vertices;
+    int kept = first;
+    for (int q = first; q + 3 < static_cast<int>(v.size()); q += 4) {
+        // Vertices: top-left, top-right, bottom-right, bottom-left.
+        engine::Vertex quad[4] = {v[q], v[q + 1], v[q + 2], v[q + 3]};
+        auto pos = [&](const engine::Vertex& x) { return horizontal ? x.position.x : x.position.y; };
+        // The quad's low and high edges along the cut's axis, as they were.
+        const engine::Vertex e0 = quad[horizontal ? 0 : 3], e1 = quad[horizontal ? 1 : 0];
+        const float a0 = pos(e0), a1 = pos(e1);
+        const float keepLo = invert ? std::max(a0, cut) : a0, keepHi = invert ? a1 : std::min(a1, cut);
+        if (keepHi - keepLo <= 1e-4f) continue;
+        for (engine::Vertex& x : quad) {
+            const float p = pos(x), t = a1 > a0 ? (std::clamp(p, keepLo, keepHi) - a0) / (a1 - a0) : 0;
+            if (horizontal) { x.position.x = std::clamp(p, keepLo, keepHi); x.uv.x = e0.uv.x + (e1.uv.x - e0.uv.x) * t; }
+            else { x.position.y = std::clamp(p, keepLo, keepHi); x.uv.y = e0.uv.y + (e1.uv.y - e0.uv.y) * t; }
+        }
+        for (int i = 0; i < 4; ++i) v[kept + i] = quad[i];
+        kept += 4;
+    }
+    v.resize(kept);
+    g.indices.resize(firstIndex);
+    for (int q = first; q < kept; q += 4) g.indices.insert(g.indices.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
+}
+
 void Sprite::setSpriteName(std::string name) {
     if (name == _spriteName) return;
     _spriteName = std::move(name);
@@ -179,16 +209,13 @@ void Sprite::fillFilled(Geometry& out, const AtlasSprite& s, engine::Color32 c) 
     const float W = _atlas->width(), H = _atlas->height();
     float u0 = s.x / W, v0 = s.y / H, u1 = (s.x + s.width) / W, v1 = (s.y + s.height) / H;
     const float a = _fillAmount;
-    if (fillDirection == FillDirection::Horizontal) {
-        const float cut = (r.z - r.x) * a, ucut = (u1 - u0) * a;
-        if (!invert) { r.z = r.x + cut; u1 = u0 + ucut; } else { r.x = r.z - cut; u0 = u1 - ucut; }
-        out.quad(r.x, r.y, r.z, r.w, u0, v0, u1, v1, c);
-        return;
-    }
-    if (fillDirection == FillDirection::Vertical) {
-        const float cut = (r.w - r.y) * a, vcut = (v1 - v0) * a;
-        if (!invert) { r.w = r.y + cut; v0 = v1 - vcut; } else { r.y = r.w - cut; v1 = v0 + vcut; }
-        out.quad(r.x, r.y, r.z, r.w, u0, v0, u1, v1, c);
+    if (fillDirection == FillDirection::Horizontal || fillDirection == FillDirection::Vertical) {
+        // A bordered sprite keeps its slices (round caps stay round); the cut runs across them.
+        const int first = out.vertexCount();
+        const size_t firstIndex = out.indices.size();
+        if (s.borderLeft || s.borderRight || s.borderTop || s.borderBottom) fillSliced(out, s, c);
+        else out.quad(r.x, r.y, r.z, r.w, u0, v0, u1, v1, c);
+        cutQuads(out, first, firstIndex, fillDirection == FillDirection::Horizontal, r, a, invert);
         return;
     }
     if (a >= 1) {

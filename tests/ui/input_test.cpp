@@ -92,6 +92,19 @@ TEST_F(InputTest, ClippedAwayPartOfAWidgetDoesNotCatchThePointer) {
     EXPECT_EQ(log.size(), 3u);
 }
 
+TEST_F(InputTest, FadedOrCollapsedWidgetsDoNotCatchThePointer) {
+    ui::Quad* front = target("front", nullptr, {0, 0, 0}, 5);
+    target("back", nullptr, {0, 0, 0}, 1);
+    frames(1);
+    front->setAlpha(0);
+    EXPECT_EQ(ui::Camera::raycast({0, 0})->name(), "back");
+    front->setAlpha(1);
+    front->transform().setLocalScale({0, 0, 1});
+    EXPECT_EQ(ui::Camera::raycast({0, 0})->name(), "back");
+    front->transform().setLocalScale({1, 1, 1});
+    EXPECT_EQ(ui::Camera::raycast({0, 0})->name(), "front");
+}
+
 TEST_F(InputTest, ButtonRunsItsCallbacksOnceAndNotWhenDisabled) {
     ui::Quad* q = widget("button", nullptr, {}, 200, 100);
     q->gameObject().addComponent<ui::Collider>();

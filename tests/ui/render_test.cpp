@@ -189,6 +189,30 @@ TEST_F(RenderTest, FilledSpriteCoversItsFillAmount) {
     }
 }
 
+TEST_F(RenderTest, FilledBarOfABorderedSpriteKeepsItsSlices) {
+    auto* s = widget<ui::Sprite>("bar", nullptr, {}, 200, 40);
+    s->setAtlas(testAtlas());
+    s->setSpriteName("red");  // borders of 8
+    s->type = ui::Sprite::Type::Filled;
+    s->fillDirection = ui::Sprite::FillDirection::Horizontal;
+    s->setFillAmount(0.5f);
+    ui::Geometry g;
+    s->fill(g, engine::Color::white());
+    EXPECT_NEAR(area(g), 100 * 40, 1e-2);
+    float maxX = -1e9f, capU = 0;
+    for (const auto& v : g.vertices) maxX = std::max(maxX, v.position.x);
+    EXPECT_NEAR(maxX, 0, 1e-3) << "cut at half of x -100..100";
+    for (const auto& v : g.vertices)
+        if (std::fabs(v.position.x - (-92)) < 1e-3f) capU = v.uv.x;
+    EXPECT_NEAR(capU, 8.0f / 64, 1e-5) << "the left cap keeps its 8 pixels of texture";
+    s->invert = true;
+    s->setFillAmount(0.25f);
+    g.clear();
+    s->fill(g, engine::Color::white());
+    EXPECT_NEAR(area(g), 50 * 40, 1e-2);
+    for (const auto& v : g.vertices) EXPECT_GE(v.position.x, 50 - 1e-3f);
+}
+
 TEST_F(RenderTest, LabelsMeasureWrapShrinkAndClamp) {
     auto* l = widget<ui::Label>("label", nullptr, {}, 200, 100);
     l->setFontSize(40);
