@@ -1,13 +1,22 @@
-// Registers the game's scenes. Each scene's objects are built in its own file.
+// Registers the game's scenes and templates. Each scene's objects are built in its own file.
 #include "scenes/Scenes.h"
 
+#include "audio/AudioAssets.h"
 #include "engine/core/Scene.h"
 #include "scenes/BootScene.h"
+#include "scenes/MainScene.h"
+#include "scenes/game/PlayField.h"
+#include "scenes/screens/ScreenBuilders.h"
 
 namespace scenes {
 
 void registerScenes() {
+    AudioAssets::registerTemplates();
     engine::SceneManager::registerScene(kBootScene, 0, buildBootScene);
+    engine::SceneManager::registerScene(kMainScene, 1, buildMainScene);
+    // Developer scenes (--scene NAME).
+    engine::SceneManager::registerScene("playfield", -1, game::buildPlayFieldScene);
+    screens::registerScreensDemo();
 }
 
 }  // namespace scenes

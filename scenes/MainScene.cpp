@@ -1,0 +1,24 @@
+// The main scene: the play field (camera, targets, kitchen, GameController) under the screens
+// (HUD, game-over and success pages, song list), with the title's difficulty buttons handed to
+// the controller.
+#include "scenes/MainScene.h"
+
+#include "gameplay/GameController.h"
+#include "progress/ItemController.h"
+#include "scenes/game/PlayField.h"
+#include "scenes/screens/ScreenBuilders.h"
+#include "screens/DifficultyButton.h"
+
+namespace scenes {
+
+void buildMainScene(engine::Scene&) {
+    engine::GameObject::create("ItemController")->addComponent<ItemController>();
+    game::PlayField field = game::buildPlayField();
+    screens::MainScreens ui = screens::buildMainScreens();
+    if (field.controller) {
+        if (ui.easyButton) field.controller->button_easy = &ui.easyButton->gameObject();
+        if (ui.hardButton) field.controller->button_difficult = &ui.hardButton->gameObject();
+    }
+}
+
+}  // namespace scenes
