@@ -85,10 +85,10 @@ Usage:
       --song INDEX [--difficulty NAME]            start that song at once
       --autoplay                                  a perfect player
       --input FILE.json                           scripted pointer events: [{"t": 1.25, "type": "down"}, ...]
-      --seconds S | --frames N                    stop after that much game time or that many frames
-      --screenshot T=FILE.png                     save the frame at time T (repeatable)
       --report FILE.json                          final state, score, coins and every judged input
   Options for both:
+      --seconds S | --frames N                    stop after that much game time or that many frames
+      --screenshot T=FILE.png                     save the frame at game time T (repeatable)
       --scene NAME                                open that scene instead of the boot scene (ui-gallery)
       --data-dir DIR                              where saves and settings live
                                                   (default $XDG_DATA_HOME/beat-kitchen or ~/.local/share/beat-kitchen)

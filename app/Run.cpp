@@ -50,10 +50,13 @@ bool openStartScene(const Options& options) {
     return true;
 }
 
-void runWindowed() {
+void runWindowed(const Options& options) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    long frame = 0;
     while (!engine::Engine::quitRequested()) {
+        if (options.frames && frame++ >= *options.frames) break;
+        if (options.seconds && engine::Time::unscaledTimeAsDouble() >= *options.seconds) break;
         const auto frameStart = clock::now();
         double dt = std::chrono::duration<double>(frameStart - last).count();
         last = frameStart;
@@ -68,7 +71,6 @@ void runWindowed() {
 }
 
 void runHeadless(const Options& options) {
-    for (const Screenshot& s : options.screenshots) engine::Renderer::requestScreenshotAt(s.time_sec, s.path);
     long frame = 0;
     while (!engine::Engine::quitRequested()) {
         if (options.frames && frame >= *options.frames) break;
@@ -92,8 +94,6 @@ int runGame(const Options& options) {
     if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
     engine::CommandLine::set(options.all);
     engine::Engine::setHeadless(options.headless);
-    if (!options.screenshots.empty() && !options.headless)
-        engine::Log::warning("--screenshot is taken in headless runs only; add --headless");
 
     engine::RendererConfig config;
     config.headless = options.headless;
@@ -105,8 +105,9 @@ int runGame(const Options& options) {
     joinFrameLoop(options.headless);
     if (!openStartScene(options)) return 1;
 
+    for (const Screenshot& s : options.screenshots) engine::Renderer::requestScreenshotAt(s.time_sec, s.path);
     if (options.headless) runHeadless(options);
-    else runWindowed();
+    else runWindowed(options);
 
     engine::Engine::shutdown();
     engine::Mixer::get().close();

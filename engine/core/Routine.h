@@ -12,6 +12,9 @@
 //   nextFrame()         the next frame  waitUntil(pred)     the first pass pred() is true
 //   waitEndOfFrame()    after late update, before rendering
 //   co_await otherRoutine(...)          runs the other routine to its end first
+// With g++ 12, name a waitUntil whose predicate captures something that owns memory before
+// awaiting it (auto w = waitUntil([p] { ... }); co_await w;): the compiler destroys a lambda
+// temporary inside a co_await expression twice.
 // A routine stops when its owner is destroyed or its owner's object is deactivated: its frame
 // is destroyed at its current wait, so locals are cleaned up and nothing after it runs.
 #pragma once
