@@ -25,7 +25,7 @@ TweenLabel* counter(ui::Label* label, float duration_sec) {
 
 DifficultyButton* difficultyButton(engine::GameObject* parent, const std::string& name, const std::string& caption,
                                    const std::string& spriteName, Quillon::Data::Difficulty difficulty, float x) {
-    engine::GameObject* o = pillButton(parent, name, spriteName, caption, {300, 120}, {x, -330}, 6, 44);
+    engine::GameObject* o = pillButton(parent, name, spriteName, caption, {300, 120}, {x, -170}, 6, 44);
     auto* d = o->addComponent<DifficultyButton>();
     d->button.reset(o->getComponent<ui::Button>());
     d->difficulty = difficulty;
@@ -70,7 +70,7 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     startAway(home, homeAt);  // shown by "openHome"
 
     // Progress bar (nothing in the game opens it yet; hidden until "openProgress").
-    engine::GameObject* progress = node("Progress", root, {0, 660});
+    engine::GameObject* progress = node("Progress", root, {0, 690});
     auto* progressPanel = panelOn(progress, depth::hud);
     progressPanel->setAlpha(0);
     sprite(progress, "Back", "progress_back", {720, 40}, {}, 2, ui::Sprite::Type::Sliced);
@@ -85,28 +85,30 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
                          .effectDistance = 8};
     ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, 120});
     hud->uiLabel_countDown.reset(countDown);
-    TextStyle gradeStyle{.size = 116, .color = colors::amber, .effect = ui::Label::Effect::Outline,
+    // The grade and the combo sit under the score, above where the targets play.
+    TextStyle gradeStyle{.size = 96, .color = colors::amber, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 6};
-    ui::Label* grade = label(root, "Grade", "", gradeStyle, {0, 430});
+    ui::Label* grade = label(root, "Grade", "", gradeStyle, {0, 590});
     hud->uiLabel_grade.reset(grade);
-    TextStyle comboStyle{.size = 76, .color = colors::coral, .effect = ui::Label::Effect::Outline,
+    TextStyle comboStyle{.size = 64, .color = colors::coral, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 5};
-    ui::Label* combo = label(root, "Combo", "", comboStyle, {0, 320});
+    ui::Label* combo = label(root, "Combo", "", comboStyle, {0, 505});
     hud->uiLabel_combo.reset(combo);
 
     // Tap to start, with the title's difficulty choice under it.
-    engine::GameObject* tap = node("TapToStart", root, {0, -560});
+    engine::GameObject* tap = node("TapToStart", root, {0, -300});
     hud->go_tapToStart.reset(tap);
     engine::GameObject* start = pillButton(tap, "Start", "button_coral", "TAP TO START", {680, 180}, {0, 0}, 6, 72);
     auto* startButton = start->addComponent<InGameViewButton>();
     startButton->controller.reset(hud);
     startButton->type = InGameViewButtonType::StartGame;
-    engine::GameObject* hand = node("Hand", tap, {250, -120});
+    engine::GameObject* hand = node("Hand", tap, {330, -50});
     spriteOn(hand, "icon_tap", {140, 160}, 8);
-    ui::TweenPosition* bob = slide(hand, {250, -120}, {270, -90}, 0.6f, 0, tween::Ease::InOutSine);
+    ui::TweenPosition* bob = slide(hand, {330, -50}, {350, -20}, 0.6f, 0, tween::Ease::InOutSine);
     bob->style = ui::Tweener::Style::PingPong;
     bob->setEnabled(true);  // always bobbing while the prompt shows
-    ui::TweenScale* breathe = pop(start, 1.0f, 1.05f, 0.8f, 0, tween::Ease::InOutSine);
+    // The caption breathes (not the sliced pill: its slices part at fractional scales).
+    ui::TweenScale* breathe = pop(start->children().front(), 1.0f, 1.06f, 0.8f, 0, tween::Ease::InOutSine);
     breathe->style = ui::Tweener::Style::PingPong;
     breathe->setEnabled(true);
     DifficultyButton* easy = difficultyButton(tap, "Easy", "EASY", "button_green", Quillon::Data::Difficulty::Easy, -170);
