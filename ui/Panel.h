@@ -17,6 +17,7 @@ class Widget;
 
 class Panel : public Rect {
 public:
+    Panel* asPanel() override { return this; }
     enum class Clipping { None, Clip, SoftClip };
 
     float alpha() const override { return _alpha; }

@@ -16,8 +16,15 @@
 
 namespace ui {
 
+class Panel;
+class Widget;
+
 class Rect : public engine::Behaviour {
 public:
+    // What kind of rectangle this is, without a cast (the draw walk asks for every component).
+    virtual Panel* asPanel() { return nullptr; }
+    virtual Widget* asWidget() { return nullptr; }
+
     struct AnchorPoint {
         engine::Handle<engine::GameObject> target;
         float relative = 0;  // 0: target's left (or bottom) side, 1: right (or top), 0.5: centre

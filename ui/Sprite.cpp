@@ -88,6 +88,7 @@ Atlas* Atlas::find(const std::string& name) {
 void Atlas::clear() { atlases().clear(); }
 
 void Atlas::add(AtlasSprite sprite) {
+    ++_version;
     for (AtlasSprite& s : _sprites)
         if (s.name == sprite.name) { s = std::move(sprite); return; }
     _sprites.push_back(std::move(sprite));
@@ -142,10 +143,18 @@ static void cutQuads(Geometry& g, int first, size_t firstIndex, bool horizontal,
 void Sprite::setSpriteName(std::string name) {
     if (name == _spriteName) return;
     _spriteName = std::move(name);
+    _cacheVersion = -1;
     markChanged();
 }
 
-const AtlasSprite* Sprite::spriteData() const { return _atlas ? _atlas->sprite(_spriteName) : nullptr; }
+const AtlasSprite* Sprite::spriteData() const {
+    if (!_atlas) return nullptr;
+    if (_cacheVersion != _atlas->version()) {
+        _cached = _atlas->sprite(_spriteName);
+        _cacheVersion = _atlas->version();
+    }
+    return _cached;
+}
 
 void Sprite::setFillAmount(float amount) { _fillAmount = std::clamp(amount, 0.0f, 1.0f); }
 

@@ -46,8 +46,11 @@ public:
     engine::Texture* texture();
     float width() const { return _width; }
     float height() const { return _height; }
+    // Bumped when sprites are added or replaced (sprites cache their entry by it).
+    int version() const { return _version; }
 
 private:
+    int _version = 0;
     std::string _name, _texturePath;
     float _width = 0, _height = 0;
     std::vector<AtlasSprite> _sprites;
@@ -65,7 +68,7 @@ public:
     bool fillCenter = true;   // sliced: draw the middle
 
     Atlas* atlas() const { return _atlas; }
-    void setAtlas(Atlas* atlas) { _atlas = atlas; }
+    void setAtlas(Atlas* atlas) { _atlas = atlas; _cacheVersion = -1; }
     const std::string& spriteName() const { return _spriteName; }
     void setSpriteName(std::string name);
     const AtlasSprite* spriteData() const;
@@ -87,6 +90,9 @@ private:
     Atlas* _atlas = nullptr;
     std::string _spriteName;
     float _fillAmount = 1;
+    // The atlas entry, looked up again when the name, the atlas or its sprites change.
+    mutable const AtlasSprite* _cached = nullptr;
+    mutable int _cacheVersion = -1;
 };
 
 // A whole texture (or the part of it in uvRect) stretched over the widget.

@@ -32,7 +32,6 @@ struct Walk {
     std::vector<WidgetEntry> widgets;
     std::vector<int> panelOfWidget;  // panel index (unsorted) per widget entry
     std::vector<int> rank;           // unsorted panel index → rank
-    Geometry geometry;
     int order = 0;
 };
 
@@ -53,13 +52,14 @@ void walk(engine::GameObject& o, int panelIndex, float parentAlpha, Walk& w) {
     float alpha = parentAlpha;
     Widget* widgetHere = nullptr;
     for (const auto& c : o.components()) {
-        engine::Behaviour* b = c.get();
-        if (auto* p = dynamic_cast<Panel*>(b)) {
+        auto* r = dynamic_cast<Rect*>(c.get());
+        if (!r) continue;
+        if (Panel* p = r->asPanel()) {
             if (!p->isActiveAndEnabled()) continue;
             w.panels.push_back({p, w.order++, {}, false});
             panelIndex = static_cast<int>(w.panels.size()) - 1;
             alpha *= p->alpha();
-        } else if (auto* wd = dynamic_cast<Widget*>(b); wd && !widgetHere && wd->isActiveAndEnabled()) {
+        } else if (Widget* wd = r->asWidget(); wd && !widgetHere && wd->isActiveAndEnabled()) {
             widgetHere = wd;
         }
     }
@@ -80,8 +80,7 @@ bool outside(const engine::Rect& clip, engine::Vec2 lo, engine::Vec2 hi) {
 }  // namespace
 
 void DrawList::clear() {
-    vertices.clear();
-    indices.clear();
+    geometry.clear();
     batches.clear();
     widgetsDrawn = widgetsCulled = 0;
 }
@@ -152,34 +151,39 @@ void UIRenderer::build(DrawList& out) {
         }
         engine::Color tint = widget.color();
         tint.a = e.alpha;
-        w.geometry.clear();
-        widget.fill(w.geometry, tint);
-        if (w.geometry.indices.empty()) continue;
+        Geometry& g = out.geometry;
+        const int firstVertex = g.vertexCount();
+        const size_t firstIndex = g.indices.size();
+        widget.fill(g, tint);  // local space, straight into the list
+        if (g.indices.size() == firstIndex) {
+            g.vertices.resize(firstVertex);
+            continue;
+        }
         ++out.widgetsDrawn;
         engine::Texture* tex = widget.mainTexture();
         const bool join = open && open->texture == tex && open->panel == p.panel;
         if (!join) {
-            out.batches.push_back({tex, p.panel, p.clip, p.clipped, static_cast<int>(out.vertices.size()), 0,
-                                   static_cast<int>(out.indices.size()), 0});
+            out.batches.push_back({tex, p.panel, p.clip, p.clipped, firstVertex, 0, static_cast<int>(firstIndex), 0});
             open = &out.batches.back();
         }
-        const int base = static_cast<int>(out.vertices.size()) - open->firstVertex;
-        for (const engine::Vertex& v : w.geometry.vertices) {
-            const engine::Vec3 world = m.transformPoint({v.position.x, v.position.y, 0});
-            out.vertices.push_back({uiToScreen(world.xy()), v.color, v.uv});
+        // To the screen: local → world (2D part of the matrix) → logical pixels.
+        const float a = m.m[0][0], b = m.m[0][1], c = m.m[1][0], d = m.m[1][1], tx = m.m[3][0], ty = m.m[3][1];
+        for (size_t i = firstVertex; i < g.vertices.size(); ++i) {
+            engine::Vec2& q = g.vertices[i].position;
+            q = uiToScreen({a * q.x + c * q.y + tx, b * q.x + d * q.y + ty});
         }
-        for (int i : w.geometry.indices) out.indices.push_back(base + i);
-        open->vertexCount += w.geometry.vertexCount();
-        open->indexCount += static_cast<int>(w.geometry.indices.size());
+        for (size_t i = firstIndex; i < g.indices.size(); ++i) g.indices[i] -= open->firstVertex;
+        open->vertexCount += g.vertexCount() - firstVertex;
+        open->indexCount += static_cast<int>(g.indices.size() - firstIndex);
     }
 }
 
 void UIRenderer::submit(const DrawList& list) {
     for (const DrawBatch& b : list.batches) {
         if (b.clipped) engine::Canvas::pushClip(b.clip);
-        engine::Canvas::drawIndexed(b.texture,
-                                    std::span<const engine::Vertex>(list.vertices.data() + b.firstVertex, b.vertexCount),
-                                    std::span<const int>(list.indices.data() + b.firstIndex, b.indexCount));
+        engine::Canvas::drawIndexed(
+            b.texture, std::span<const engine::Vertex>(list.geometry.vertices.data() + b.firstVertex, b.vertexCount),
+            std::span<const int>(list.geometry.indices.data() + b.firstIndex, b.indexCount));
         if (b.clipped) engine::Canvas::popClip();
     }
 }

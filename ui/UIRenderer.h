@@ -36,8 +36,8 @@ struct DrawBatch {
 class DrawList {
 public:
     void clear();
-    std::vector<engine::Vertex> vertices;
-    std::vector<int> indices;
+    // Every batch's vertices (logical screen pixels) and indices (from the batch's first vertex).
+    Geometry geometry;
     std::vector<DrawBatch> batches;
     int widgetsDrawn = 0;
     int widgetsCulled = 0;

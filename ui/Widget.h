@@ -18,6 +18,7 @@ class Panel;
 
 class Widget : public Rect {
 public:
+    Widget* asWidget() override { return this; }
     engine::Color color() const { return _color; }
     void setColor(engine::Color c) { _color = c; }
     float alpha() const override { return _color.a; }
