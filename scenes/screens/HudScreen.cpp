@@ -44,7 +44,8 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
 
     // Top bar: score, coins, home.
     engine::GameObject* top = node("Top", root, {0, kTopY});
-    TextStyle caption{.size = 34, .color = colors::amber};
+    // Every HUD text is outlined: the play field behind it runs from deep plum to pale yellow.
+    TextStyle caption{.size = 34, .color = colors::amber, .effect = ui::Label::Effect::Outline, .effectDistance = 2};
     label(top, "ScoreCaption", "SCORE", caption, {0, 78});
     TextStyle big{.size = 104, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 5};
     ui::Label* score = label(top, "Score", "0", big, {0, -6});
@@ -78,10 +79,12 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     fill->fillDirection = ui::Sprite::FillDirection::Horizontal;
     fill->setFillAmount(0);
     hud->uis_progressBar.reset(fill);
-    hud->uiLabel_progressBar.reset(label(progress, "Text", "0% COMPLETED", TextStyle{.size = 30}, {0, -46}));
+    hud->uiLabel_progressBar.reset(label(progress, "Text", "0% COMPLETED",
+                                         TextStyle{.size = 30, .effect = ui::Label::Effect::Outline, .effectDistance = 2},
+                                         {0, -46}));
 
     // The middle: count-down digit, grade word, combo run.
-    TextStyle countStyle{.size = 300, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+    TextStyle countStyle{.size = 300, .color = colors::coral, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 8};
     ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, 120});
     hud->uiLabel_countDown.reset(countDown);
