@@ -53,6 +53,15 @@ void Enemy::setColor(Color color) {
     if (text) text->setColor(color);
     if (sr_target_out) sr_target_out->setColor(color);
     if (sr_target_border) sr_target_border->setColor(withAlpha(sr_target_border->color(), color.a));
+    syncVisibility();
+}
+
+void Enemy::syncVisibility() {
+    for (engine::SpriteRenderer* sr : {sr_target_out, sr_target_in, sr_target_border})
+        if (sr) {
+            const bool visible = sr->color().a > 0;
+            if (sr->enabled() != visible) sr->setEnabled(visible);
+        }
 }
 
 void Enemy::hideTargets(bool hideIn, bool hideOut) {
@@ -62,6 +71,7 @@ void Enemy::hideTargets(bool hideIn, bool hideOut) {
     if (hideIn && sr_target_in) sr_target_in->setColor(hidden);
     if (text) text->setColor(hidden);
     if (sr_target_border) sr_target_border->setColor(hidden);
+    syncVisibility();
 }
 
 void Enemy::hideText() {
@@ -134,6 +144,7 @@ void Enemy::show() {
         path->setPathColor(withAlpha(sr_target_out->color(), pathAlpha), withAlpha(endColor, pathAlpha));
     }
     if (convergeTargets && sr_target_out) sr_target_out->setColor(withAlpha(sr_target_out->color(), a));
+    syncVisibility();
 }
 
 void Enemy::initNextTargetTrail() {
@@ -192,6 +203,7 @@ void Enemy::fadeOut() {
                                           }
                                           if (sr_target_border)
                                               sr_target_border->setColor(withAlpha(sr_target_border->color(), c.a));
+                                          syncVisibility();
                                       },
                                       withAlpha(in->color(), 0), 0.15f);
     _tweener_color->setEase(tween::Ease::InSine).setLink(&gameObject());

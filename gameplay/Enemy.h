@@ -87,6 +87,9 @@ protected:
 private:
     engine::Routine nextTargetTrail();
     void killFadeTweens();
+    // A ring, border or label with alpha 0 is switched off rather than drawn invisibly: a
+    // stage holds hundreds of targets that wait unseen for their time.
+    void syncVisibility();
 
     engine::Vec3 _targetOutScale{1, 1, 1};
     float _showCheckTime = std::numeric_limits<float>::infinity();

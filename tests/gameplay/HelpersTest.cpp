@@ -9,6 +9,11 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/SettingsStore.h"
+#include "progress/GameSave.h"
+
+#include <unistd.h>
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "gameplay/Environment.h"
@@ -30,6 +35,10 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
+        // A controller reads the saved game: never the player's own.
+        engine::Paths::setDataDir(std::filesystem::temp_directory_path() / ("bk-helper-test-" + std::to_string(::getpid())));
+        engine::SettingsStore::resetShared();
+        GameSave::Unload();
         engine::World::reset();
         tween::Tweens::clear();
         engine::Time::reset();

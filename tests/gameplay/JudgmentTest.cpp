@@ -223,6 +223,7 @@ TEST_F(PlayTest, NeverReleasingASlideMissesAtItsEnd) {
 TEST_F(PlayTest, LastHitFinishesTheStageAndSaves) {
     open(kTaps);
     ASSERT_TRUE(untilPlaying());
+    const int coinsBefore = GameSave::CurrentGameData().coins;
     for (int step = 0; step < 4; ++step) {
         ASSERT_TRUE(untilStep(step));
         pressAt(best());
@@ -231,7 +232,7 @@ TEST_F(PlayTest, LastHitFinishesTheStageAndSaves) {
     }
     EXPECT_EQ(gc()->state, GameState::Finish);
     EXPECT_EQ(gc()->score, 400);
-    EXPECT_EQ(GameSave::CurrentGameData().coins, 4);
+    EXPECT_EQ(GameSave::CurrentGameData().coins, coinsBefore + 4);
     EXPECT_GE(GameSave::SaveCount(), 1);
     const double finishedAt = engine::Time::timeAsDouble();
     ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 6));

@@ -29,6 +29,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/store/SettingsStore.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
 #include "gameplay/HeadlessPlay.h"
@@ -154,6 +155,7 @@ public:
         dataDir = bk_test::audioFixtureDir() / ("play-data-" + std::to_string(++s_run));
         fs::create_directories(dataDir);
         engine::Paths::setDataDir(dataDir);
+        engine::SettingsStore::resetShared();  // the saves of this test live in its own folder
         resetWorld();
         GameSave::Unload();
         resetStatics();
@@ -188,6 +190,7 @@ public:
         engine::Mixer::get().close();
         resetStatics();
         GameSave::Unload();
+        engine::SettingsStore::resetShared();
         engine::Log::setEchoToStderr(true);
     }
 
