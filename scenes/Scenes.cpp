@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "scenes/BootScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/gallery/UiGallery.h"
 #include "scenes/game/PlayField.h"
 #include "scenes/screens/ScreenBuilders.h"
 
@@ -17,6 +18,7 @@ void registerScenes() {
     // Developer scenes (--scene NAME).
     engine::SceneManager::registerScene("playfield", -1, game::buildPlayFieldScene);
     screens::registerScreensDemo();
+    gallery::registerUiGallery();
 }
 
 }  // namespace scenes
