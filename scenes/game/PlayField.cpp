@@ -213,7 +213,8 @@ PlayField buildPlayField() {
 
     // Environment: a soft glow that pulses, and bubbles drifting up behind the targets.
     GameObject* env = child("EnvEffect", root, {0, 1, 0});
-    spriteOn(env, art("env_bubble.svg", 9, 128), kOrderEnv, Color(1, 1, 1, 0.35f));
+    // Kept small: a software renderer pays for every blended pixel of it each frame.
+    spriteOn(env, art("env_bubble.svg", 5, 128), kOrderEnv, Color(1, 1, 1, 0.4f));
     GameObject* bubbles = child("EnvParticles", root, {0, -3, 0});
     auto* ps = bubbles->addComponent<engine::ParticleSystem>();
     ps->maxParticles = 40;
