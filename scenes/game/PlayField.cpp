@@ -259,7 +259,7 @@ PlayField buildPlayField() {
     for (int i = 0; i < 4; ++i) make.ani.push_back(art("chef_make_" + std::to_string(i) + ".svg", 2.4f, 256, 300));
     chef->animations.push_back(std::move(make));
     chef->defaultAni = "idle";
-    GameObject* ptMakeSushi = child("pt_makeSushi", root, {1.4f, -6.9f, 0});
+    GameObject* ptMakeSushi = child("pt_makeSushi", root, {1.4f, -7.5f, 0});  // the chef's hands
 
     GameObject* boxObject = child("MusicBox", root, {-4.1f, -6.3f, 0});
     auto* boxRenderer = spriteOn(boxObject, art("musicbox_idle.svg", 1.9f), kOrderMusicBox);
