@@ -245,7 +245,9 @@ TEST_F(HelperTest, BackgroundColoursCycleTheirLowChannel) {
                 EXPECT_GE(ch[k], 158 / 255.0f);
                 EXPECT_LE(ch[k], 245 / 255.0f);
             }
-        if (previousLow != -1) EXPECT_EQ(low, (previousLow + 1) % 3);
+        if (previousLow != -1) {
+            EXPECT_EQ(low, (previousLow + 1) % 3);
+        }
         previousLow = low;
         EXPECT_EQ(c.a, 1);
     }
