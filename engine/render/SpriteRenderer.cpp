@@ -73,6 +73,7 @@ void SpriteRenderer::draw(RenderBatch& batch, const CameraView& view) {
     if (_flipX) { x0 = -x0; x1 = -x1; }
     if (_flipY) { y0 = -y0; y1 = -y1; }
     const Color tint = m ? _color * m->color : _color;
+    if (tint.a <= 0) return;  // fully transparent: nothing to blend, no draw call to break a batch
     const Affine2D map = view.affine(transform().localToWorld());
     appendTiledRect(batch, texture, m ? m->blend : BlendMode::Alpha, map, x0, y0, x1, y1, uv,
                     m ? m->mainTextureScale : Vec2{1, 1}, m ? m->currentOffset() : Vec2{0, 0},

@@ -146,6 +146,8 @@ TEST_F(RenderTest, SpriteQuadFollowsPivotTransformAndFlip) {
     expectNear(g.vertices[2].position, {540 + 96, 960 - 192 - 192});  // local (1, 0) → up 2 units
     sr->setColor(Color(1, 0, 0, 0.5f));
     EXPECT_EQ(geometryOf(*sr).vertices[0].color, (Color32{255, 0, 0, 128}));
+    sr->setColor(Color(1, 0, 0, 0));  // faded out: no geometry at all (hidden targets wait like this)
+    EXPECT_TRUE(geometryOf(*sr).vertices.empty());
 }
 
 TEST_F(RenderTest, TiledMaterialCutsRepeatsAtTheirSeamsAndScrollsWithTheClock) {
