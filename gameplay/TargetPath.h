@@ -45,7 +45,7 @@ public:
     const std::vector<engine::Vec3>& linePositions() const { return _linePositions; }
     float duration() const { return _duration; }
 
-    // Unity-style spherical interpolation: the direction turns along the arc from a to b while
+    // Spherical interpolation of vectors: the direction turns along the arc from a to b while
     // the length changes linearly.
     static engine::Vec3 slerp(engine::Vec3 a, engine::Vec3 b, float t);
 
