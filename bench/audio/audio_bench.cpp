@@ -20,18 +20,7 @@
 #include "sdk/audio/NativeAudio.h"
 #include "tests/engine/audio_fixtures.h"
 
-// Counts every allocation of the process, so a benchmark can show a path allocates nothing.
-// (GCC cannot see that these new and delete are a pair.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-std::atomic<long> g_allocations{0};
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/common/AllocationCounter.h"
 
 namespace {
 
@@ -72,9 +61,9 @@ void BM_MixerCost_1Music8Effects(benchmark::State& state) {
     std::vector<float> out(Mixer::kMaxBufferFrames * 2);
     long allocations = 0;
     for (auto _ : state) {
-        const long before = g_allocations.load();
+        const long before = bench::allocationCount();
         m.render(out.data(), Mixer::kMaxBufferFrames);
-        allocations += g_allocations.load() - before;
+        allocations += bench::allocationCount() - before;
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["allocs"] = double(allocations);
@@ -102,13 +91,13 @@ void BM_HeadlessClockError_3min(benchmark::State& state) {
         m.advanceFrame(0);  // the load answers
         sdk::nativeaudio::play(id);
         const int64_t start = m.dspFrames();
-        const long allocationsBefore = g_allocations.load();
+        const long allocationsBefore = bench::allocationCount();
         for (int frame = 0; frame < 60 * 179; ++frame) {
             m.advanceFrame(1.0 / 60.0);
             const double exact_ms = double(m.dspFrames() - start) * 1000.0 / 48000.0;
             worst = std::max(worst, std::abs(sdk::nativeaudio::getCurrentPosition(id) - exact_ms));
         }
-        state.counters["frame_allocs"] = double(g_allocations.load() - allocationsBefore);
+        state.counters["frame_allocs"] = double(bench::allocationCount() - allocationsBefore);
         sdk::nativeaudio::reset();
         m.close();
     }

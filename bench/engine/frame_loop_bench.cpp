@@ -2,26 +2,12 @@
 // frames, and the heap allocations an idle frame makes (expected: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/common/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -57,14 +43,14 @@ void BM_IdleFrameAllocations(benchmark::State& state) {
     resetWorld();
     for (int i = 0; i < 200; ++i) engine::GameObject::create("spinner")->addComponent<Spinner>();
     for (int i = 0; i < 3; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     long frames = 0;
     for (auto _ : state) {
         engine::Engine::runFrame(1.0 / 60);
         ++frames;
     }
     state.counters["allocations/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
     resetWorld();
 }
 BENCHMARK(BM_IdleFrameAllocations);

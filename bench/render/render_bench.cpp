@@ -20,18 +20,7 @@
 
 // ---- allocation counting -------------------------------------------------------------------
 
-static std::atomic<long> g_allocations{0};
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/common/AllocationCounter.h"
 
 using namespace engine;
 
@@ -114,9 +103,9 @@ static void BM_HeadlessEmptyFrame(benchmark::State& state) {
     config.headless = true;
     freshEngine(config);
     for (int i = 0; i < 100; ++i) Engine::runFrame(1.0 / 60);
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) Engine::runFrame(1.0 / 60);
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
     Renderer::shutdown();
 }
@@ -135,9 +124,9 @@ static void BM_SoftwareBusyFrame540x960(benchmark::State& state) {
         Renderer::requestScreenshot(shot);
         Engine::runFrame(1.0 / 60);
     }
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) Engine::runFrame(1.0 / 60);
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(state.iterations());
     state.counters["draw_calls"] = Renderer::lastFrameStats().drawCalls;
     state.counters["triangles"] = Renderer::lastFrameStats().triangles;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

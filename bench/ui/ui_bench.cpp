@@ -29,19 +29,7 @@
 #include "ui/UIRenderer.h"
 #include "uikit/TweenComponents.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Counting every heap allocation (free is right for malloc'ed blocks; GCC cannot see that).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/common/AllocationCounter.h"
 
 namespace {
 
@@ -169,10 +157,10 @@ void BM_UiScreenFrame(benchmark::State& state) {
     resetWorld();
     const Screen s = buildScreen();
     for (int i = 0; i < 10; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up: started, buffers grown
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["widgets"] = s.widgets;
     state.counters["tweeners"] = s.tweeners;
     state.SetLabel("update + layout; target: under 0.5 ms, no allocations");
@@ -186,13 +174,13 @@ void BM_UiBuildDrawBatches(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) engine::Engine::runFrame(1.0 / 60);
     ui::DrawList list;
     ui::UIRenderer::build(list);  // warm: buffers grown, glyphs rasterised
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) {
         ui::UIRenderer::build(list);
         benchmark::DoNotOptimize(list.geometry.vertices.data());
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["batches"] = static_cast<double>(list.batches.size());
     state.counters["panels"] = s.panels;
     state.counters["drawn"] = list.widgetsDrawn;
@@ -236,10 +224,10 @@ void BM_TweenEngine1000(benchmark::State& state) {
             .setEase(tween::Ease::InOutSine);
     }
     tween::Tweens::update(1.0f / 60, 1.0f / 60);
-    const long before = g_allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state) tween::Tweens::update(1.0f / 60, 1.0f / 60);
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     resetWorld();
 }
 BENCHMARK(BM_TweenEngine1000)->Unit(benchmark::kMicrosecond);
