@@ -42,6 +42,10 @@ BENCHMARK(BM_EmptyHeadlessFrame);
 void BM_IdleFrameAllocations(benchmark::State& state) {
     resetWorld();
     for (int i = 0; i < 200; ++i) engine::GameObject::create("spinner")->addComponent<Spinner>();
+    // Behaviours on an inactive object wait to start, and are looked at every frame.
+    engine::GameObject* waiting = engine::GameObject::create("waiting");
+    waiting->addComponent<Spinner>();
+    waiting->setActive(false);
     for (int i = 0; i < 3; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up
     const long before = bench::allocationCount();
     long frames = 0;

@@ -107,9 +107,11 @@ void World::behaviourEnabledChanged(Behaviour* b) {
 
 void World::startPending() {
     // A behaviour not active yet keeps waiting; one started here may create more (next frame).
-    std::vector<Behaviour*> pending;
-    pending.swap(_pendingStart);
-    for (Behaviour* b : pending) {
+    // The two lists trade buffers, so a frame with waiting behaviours allocates nothing.
+    if (_pendingStart.empty()) return;
+    _startScratch.clear();
+    _startScratch.swap(_pendingStart);
+    for (Behaviour* b : _startScratch) {
         if (b->_destroyed) continue;
         if (!b->isActiveAndEnabled()) {
             _pendingStart.push_back(b);
@@ -120,6 +122,7 @@ void World::startPending() {
             b->start();
         }
     }
+    _startScratch.clear();
 }
 
 void World::update() {

@@ -111,6 +111,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<Behaviour*> _behaviours;      // woken, not yet removed (may hold nulls mid-frame)
     std::vector<Behaviour*> _pendingStart;
+    std::vector<Behaviour*> _startScratch;    // startPending's other buffer
     std::vector<GameObject*> _pendingWake;    // made inside a construction scope
     std::vector<std::pair<GameObject*, double>> _delayedDestroys;
     bool _anyDestroyed = false;
