@@ -56,17 +56,17 @@ bool XMLSerializer::store(const std::string& fileName, const std::string& xml) {
 }
 
 std::string XMLSerializer::Load(const std::string& fileName) {
-    try {
-        engine::Log::info("XS - Load: " + fileName);
-        return sdk::savefile::loadText(fileName, LibrarySettings());
-    } catch (const std::exception& e) {
-        logError(e);
-        return {};
-    }
+    std::string text;
+    loadStored(fileName, text);
+    return text;
 }
 
 bool XMLSerializer::loadForDeserialize(const std::string& fileName, std::string& text) {
     engine::Log::info("XS - Deserialize " + fileName);
+    return loadStored(fileName, text);
+}
+
+bool XMLSerializer::loadStored(const std::string& fileName, std::string& text) {
     try {
         if (!sdk::savefile::exists(fileName, LibrarySettings())) {
             engine::Log::warning("Deserialize - Do not have the file: " + fileName);

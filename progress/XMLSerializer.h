@@ -78,7 +78,8 @@ public:
         }
     }
 
-    // The stored text under fileName ("" with a logged error when it cannot be loaded).
+    // The stored text under fileName, as Deserialize loads it (the missing-file warning, the
+    // first-load marker); "" when there is none or it cannot be loaded (logged).
     static std::string Load(const std::string& fileName);
 
     // The record as XML text. Throws when a value cannot be written.
@@ -96,6 +97,7 @@ public:
 private:
     static bool store(const std::string& fileName, const std::string& xml);
     static bool loadForDeserialize(const std::string& fileName, std::string& text);
+    static bool loadStored(const std::string& fileName, std::string& text);
     static pugi::xml_node startDocument(pugi::xml_document& doc, const char* rootName);
     static std::string finishDocument(const pugi::xml_document& doc);
     // The root element, or none for a document that states a nil record. Throws on a text

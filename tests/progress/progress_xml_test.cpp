@@ -83,7 +83,21 @@ TEST_F(ProgressTest, DeserializeOfAMissingNameWarnsAndGivesNone) {
     EXPECT_FALSE(store().hasKey(XMLSerializer::ForceUseNewESKey("other.json")));
 
     EXPECT_TRUE(XMLSerializer::Serialize("other.json", GameData::NewSave()));
-    EXPECT_EQ(XMLSerializer::Load("other.json").rfind("<?xml", 0), 0u);
     EXPECT_EQ(XMLSerializer::Deserialize<GameData>("other.json"), GameData::NewSave());
     EXPECT_EQ(store().getInt(XMLSerializer::ForceUseNewESKey("other.json")), 1);
+}
+
+// Load reads a stored text the way Deserialize does: a missing name only warns, and the
+// first load records the name's marker.
+TEST_F(ProgressTest, LoadGivesTheStoredTextAndMarksTheName) {
+    engine::LogCapture log;
+    EXPECT_EQ(XMLSerializer::Load("third.json"), "");
+    EXPECT_TRUE(log.contains("Deserialize - Do not have the file: third.json"));
+    EXPECT_EQ(log.all().find("[error]"), std::string::npos) << log.all();
+
+    EXPECT_TRUE(XMLSerializer::Serialize("third.json", GameData::NewSave()));
+    EXPECT_FALSE(store().hasKey(XMLSerializer::ForceUseNewESKey("third.json")));
+    EXPECT_EQ(XMLSerializer::Load("third.json"), XMLSerializer::ToXml(GameData::NewSave()));
+    EXPECT_TRUE(log.contains("XS - Load: third.json"));
+    EXPECT_EQ(store().getInt(XMLSerializer::ForceUseNewESKey("third.json")), 1);
 }
