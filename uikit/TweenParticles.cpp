@@ -40,7 +40,9 @@ float TweenParticles::totalDuration() const {
 void TweenParticles::_Play() {
     engine::ParticleSystem* ps = system();
     if (!ps) return;
-    forEachSystem([](engine::ParticleSystem& p) { p.simulate(p.duration_sec); });
+    // The whole tree is advanced by this system's duration, as one effect.
+    const float advance_sec = ps->duration_sec;
+    forEachSystem([advance_sec](engine::ParticleSystem& p) { p.simulate(advance_sec); });
     OnPlay.raise(ps);
     forEachSystem([](engine::ParticleSystem& p) { p.play(); });
 }
@@ -55,9 +57,8 @@ void TweenParticles::_Stop() {
 void TweenParticles::_StartEmission() {
     engine::ParticleSystem* ps = system();
     if (!ps) return;
-    forEachSystem([](engine::ParticleSystem& p) {
-        if (!p.isPlaying()) p.play();
-    });
+    // The system's own state decides: a stopped system starts again with all its children.
+    if (!ps->isPlaying()) forEachSystem([](engine::ParticleSystem& p) { p.play(); });
 }
 
 void TweenParticles::_StopEmission() {

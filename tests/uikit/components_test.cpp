@@ -211,6 +211,42 @@ TEST_F(ComponentsTest, ParticleDurationComesFromTheNonLoopingSystems) {
     EXPECT_FLOAT_EQ(t->duration, 1.5f);
 }
 
+TEST_F(ComponentsTest, ParticleSystemAndItsChildrenFollowTheSystemItself) {
+    // A 1 s system with a spark child of 0.2 s whose particles live 0.5 s.
+    struct Rig { engine::ParticleSystem* ps; engine::ParticleSystem* sparks; TweenParticles* t; };
+    auto rig = [&] {
+        engine::GameObject* o = engine::GameObject::create("fx", rootObject);
+        auto* ps = o->addComponent<engine::ParticleSystem>();
+        ps->duration_sec = 1;
+        ps->burstCount = 0;
+        engine::GameObject* c = engine::GameObject::create("sparks", o);
+        auto* sparks = c->addComponent<engine::ParticleSystem>();
+        sparks->duration_sec = 0.2f;
+        sparks->burstCount = 4;
+        sparks->startLifetime = 0.5f;
+        return Rig{ps, sparks, tweener<TweenParticles>(o)};
+    };
+    {
+        Rig r = rig();
+        r.sparks->emit(3);
+        r.t->_Play();
+        EXPECT_EQ(r.sparks->particleCount(), 4) << "advanced by the system's 1 s: the old sparks are gone, a fresh burst";
+    }
+    struct Case { bool systemPlaying, sparksPlaying; int sparksAfter; const char* why; };
+    const Case cases[] = {
+        {false, true, 4 + 4, "the system was not playing: it starts with its children"},
+        {true, false, 0, "the system already plays: nothing restarts"},
+    };
+    for (const Case& c : cases) {
+        Rig r = rig();
+        if (c.systemPlaying) r.ps->play();
+        if (c.sparksPlaying) r.sparks->play();
+        else r.sparks->stop(true);
+        r.t->_StartEmission();
+        EXPECT_EQ(r.sparks->particleCount(), c.sparksAfter) << c.why;
+    }
+}
+
 TEST_F(ComponentsTest, ValueRunsThroughItsCallbacks) {
     float seen = -1;
     bool finished = false;
