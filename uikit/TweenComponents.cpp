@@ -315,7 +315,7 @@ void TweenShake::onTweenUpdate(float f, bool) {
         transform().setLocalPosition({0, 0, 0});
         return;
     }
-    const float a = std::fabs(from * (1 - f) + to * f);
+    const float a = from * (1 - f) + to * f;
     const float r1 = engine::Random::range(-a, a);
     const float r2 = engine::Random::range(-a, a);
     transform().setLocalPosition({r1, r2, 0});

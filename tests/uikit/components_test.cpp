@@ -284,6 +284,20 @@ TEST_F(ComponentsTest, ShakeRestsAtBothEndsAndStaysWithinItsAmplitude) {
     EXPECT_EQ(o->transform().localPosition(), (engine::Vec3{0, 0, 0}));
 }
 
+TEST_F(ComponentsTest, ShakeDrawsBothOffsetsBetweenMinusAAndA) {
+    // The draws are range(-a, a), x then y, for a positive or a negative amplitude alike.
+    for (float a : {8.0f, -8.0f}) {
+        auto* t = tweener<TweenShake>();
+        t->from = t->to = a;
+        engine::Random::initState(7);
+        const float x = engine::Random::range(-a, a), y = engine::Random::range(-a, a);
+        engine::Random::initState(7);
+        t->setTweenFactor(0.5f);
+        t->sample(0.5f, false);
+        EXPECT_EQ(t->transform().localPosition(), (engine::Vec3{x, y, 0})) << "amplitude " << a;
+    }
+}
+
 TEST_F(ComponentsTest, TransformMovesBetweenPosesAndReparentsWhenFinished) {
     engine::GameObject* a = engine::GameObject::create("a", rootObject);
     engine::GameObject* b = engine::GameObject::create("b", rootObject);
