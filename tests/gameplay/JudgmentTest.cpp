@@ -15,6 +15,30 @@ struct WindowCase {
     int score;
 };
 
+// The ingredients sent in the frame of each judgment: those in flight when it is reported,
+// less those in flight as the frame began (arrivals land later in the frame, in the tweens).
+class IngredientsSent {
+public:
+    IngredientsSent() {
+        _hook = engine::Engine::addHook(engine::FramePhase::Input, [this] {
+            if (const GameController* g = GameController::Instance()) _atFrameStart = g->numTransferringIngredients();
+        });
+        _sub = GameController::OnJudged.subscribe([this](const GameController::Judgment& j) {
+            byGrade.emplace_back(j.grade, GameController::Instance()->numTransferringIngredients() - _atFrameStart);
+        });
+    }
+    ~IngredientsSent() { engine::Engine::removeHook(_hook); }
+    IngredientsSent(const IngredientsSent&) = delete;
+    IngredientsSent& operator=(const IngredientsSent&) = delete;
+
+    std::vector<std::pair<std::string, int>> byGrade;
+
+private:
+    int _hook = 0;
+    int _atFrameStart = 0;
+    engine::Subscription _sub;
+};
+
 // Presses land on the frame nearest the asked time (within half a frame, 1/120 s).
 TEST_F(PlayTest, PressWindows) {
     const WindowCase cases[] = {
@@ -146,6 +170,7 @@ TEST_F(PlayTest, WrongInputTypesAreIgnored) {
 }
 
 TEST_F(PlayTest, HeldSlideTicksAndPerfectRelease) {
+    IngredientsSent sent;
     open(kSlide);
     ASSERT_TRUE(untilPlaying());
     pressAt(best());
@@ -174,9 +199,14 @@ TEST_F(PlayTest, HeldSlideTicksAndPerfectRelease) {
     EXPECT_EQ(judgments.back().hitType, 2);
     EXPECT_EQ(gc()->score, scoreBefore + 100 + 4 * 20 + 100);
     EXPECT_EQ(gc()->coins(), coinsBefore + 1) << "a coin for the end";
+    // The tap, the head, every tick and the end each send one ingredient.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"PERFECT", 1}, {"PERFECT", 1}, {"TICK", 1}, {"TICK", 1}, {"TICK", 1}, {"TICK", 1}, {"PERFECT", 1}};
+    EXPECT_EQ(sent.byGrade, expected);
 }
 
 TEST_F(PlayTest, ReleasingASlideHalfWay) {
+    IngredientsSent sent;
     open(kSlide);
     ASSERT_TRUE(untilPlaying());
     pressAt(best());
@@ -193,6 +223,7 @@ TEST_F(PlayTest, ReleasingASlideHalfWay) {
     const auto& j = judgments.back();
     EXPECT_STREQ(j.grade, "GOOD");
     EXPECT_TRUE(j.marginal);
+    EXPECT_EQ(sent.byGrade.back(), std::make_pair(std::string("GOOD"), 0)) << "no ingredient for a marginal release";
     int ticks = 0;
     for (const auto& k : judgments) ticks += std::string(k.grade) == "TICK";
     EXPECT_EQ(gc()->score, scoreAfterHead + ticks * 20 + 50);

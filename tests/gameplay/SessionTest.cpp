@@ -6,7 +6,10 @@
 
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
+#include "scenes/screens/ScreenBuilders.h"
+#include "screens/InGameViewController.h"
 #include "tests/gameplay/PlayFixture.h"
+#include "ui/Label.h"
 
 namespace play_test {
 namespace {
@@ -142,16 +145,103 @@ TEST_F(PlayTest, HomeReopensTheSongListOnThePlayedSong) {
 }
 
 TEST_F(PlayTest, StartOutsideTitleAndWhileLoadingDoesNothing) {
+    engine::LogCapture log;
     open();
     ASSERT_EQ(gc()->state, GameState::Title);
     gc()->onClickedStartGame();
     EXPECT_EQ(gc()->state, GameState::Playing);
     EXPECT_TRUE(gc()->loadingMusic());
-    const size_t count = gc()->enemies.size();
     gc()->onClickedStartGame();  // not in Title any more
     gc()->startStageFromTitle();  // notes still loading
     ASSERT_TRUE(untilPlaying());
-    EXPECT_EQ(gc()->enemies.size(), count == 0 ? gc()->enemies.size() : count);
+    // One stage, started once: one count-down, one start routine, one set of targets.
+    EXPECT_EQ(log.count("Change state to Playing"), 1);
+    EXPECT_EQ(gc()->enemies.size(), 4u);
+    EXPECT_EQ(gc()->enemyStep(), 0);
+}
+
+// The play field with the in-game HUD, as the main scene has it.
+void buildPlayFieldWithHud(engine::Scene& scene) {
+    scenes::game::buildPlayFieldScene(scene);
+    scenes::screens::buildHud(scenes::screens::buildUiRoot("UI"));
+}
+
+TEST_F(PlayTest, CountDownThenTheMusicThreeSecondsAfterTheStartRoutineAndGradesOnTheHud) {
+    engine::SceneManager::registerScene("playfield-hud", -1, buildPlayFieldWithHud);
+    GameController::ContinueSongIndex = kTaps;
+    GameController::AutoStart = true;
+    engine::SceneManager::loadSceneNow("playfield-hud");
+    frames(1);
+    InGameViewController* hud = InGameViewController::GetInstance();
+    ASSERT_TRUE(hud && hud->uiLabel_countDown && hud->uiLabel_grade);
+    ASSERT_EQ(gc()->state, GameState::Playing);
+    const double startedAt = engine::Time::timeAsDouble();
+    EXPECT_EQ(hud->uiLabel_countDown->text(), "3");
+    EXPECT_TRUE(gc()->isInCountDown);
+    // Watch the digits, the start routine's first step and the start of the music.
+    std::vector<std::pair<std::string, double>> digits{{"3", startedAt}};
+    double routineAt = -1, musicAt = -1;
+    ASSERT_TRUE(runUntil([&] {
+        const double now = engine::Time::timeAsDouble();
+        const std::string& d = hud->uiLabel_countDown->text();
+        if (d != digits.back().first) digits.push_back({d, now});
+        // The music is due 3 s after the routine began (its first step may run in the frame's
+        // input phase, when "now" still reads the previous frame's time).
+        if (routineAt < 0 && gc()->startStageTime != 0) {
+            routineAt = gc()->startStageTime - 3;
+            EXPECT_NEAR(routineAt, now, kFrame + 1e-3);
+        }
+        if (musicAt < 0 && !gc()->isInCountDown) musicAt = now;
+        return musicAt >= 0;
+    }, 10));
+    ASSERT_EQ(digits.size(), 3u);
+    EXPECT_EQ(digits[1].first, "2");
+    EXPECT_EQ(digits[2].first, "1");
+    EXPECT_NEAR(digits[1].second - startedAt, 1.0, kFrame + 1e-3);
+    EXPECT_NEAR(digits[2].second - startedAt, 2.0, kFrame + 1e-3);
+    ASSERT_GE(routineAt, 0);
+    EXPECT_GE(musicAt - routineAt, 3.0 - 1e-3);
+    EXPECT_LE(musicAt - routineAt, 3.0 + kFrame + 1e-3);
+    EXPECT_FLOAT_EQ(gc()->startStageTime, static_cast<float>(musicAt));
+    EXPECT_NEAR(gc()->musicController->getCurrentTime(), 0, 0.05);
+    EXPECT_EQ(gc()->musicBox->currentName(), "play");
+
+    // A grade is shown on the frame after the hit.
+    pressAt(best());
+    ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
+    ASSERT_STREQ(judgments[0].grade, "PERFECT");
+    EXPECT_NE(hud->uiLabel_grade->text(), "PERFECT");
+    frames(1);
+    EXPECT_EQ(hud->uiLabel_grade->text(), "PERFECT");
+    releaseAt(engine::Time::timeAsDouble() + 0.05);
+    pressAt(best() + 0.08);
+    ASSERT_TRUE(runUntil([&] { return judgments.size() == 2; }, 5));
+    ASSERT_STREQ(judgments[1].grade, "GOOD");
+    frames(1);
+    EXPECT_EQ(hud->uiLabel_grade->text(), "GOOD");
+}
+
+TEST_F(PlayTest, ASecondControllerStaysUnregistered) {
+    engine::LogCapture log;
+    open();
+    GameController* first = gc();
+    engine::GameObject::create("Second")->addComponent<GameController>();
+    frames(1);
+    EXPECT_TRUE(log.contains("Violate singleton."));
+    EXPECT_EQ(gc(), first);
+}
+
+TEST_F(PlayTest, PausingTheAppPausesTheMusic) {
+    open(kTaps);
+    ASSERT_TRUE(untilPlaying());
+    frames(10);
+    engine::Engine::setPaused(true);
+    const float pausedAt = gc()->musicController->getCurrentTime();
+    frames(30);
+    EXPECT_NEAR(gc()->musicController->getCurrentTime(), pausedAt, 1e-3);
+    engine::Engine::setPaused(false);
+    frames(30);
+    EXPECT_NEAR(gc()->musicController->getCurrentTime(), pausedAt + 0.5, 0.05);
 }
 
 TEST_F(PlayTest, SuggestedSongsAreOtherSongsAndFewerWhenThereAreFew) {
