@@ -477,5 +477,5 @@ void GameController::updateCoinsUI() {
 float GameController::musicPosition() const { return musicController ? musicController->getCurrentTime() : 0.0f; }
 
 void GameController::showGrade(const std::string& grade) {
-    if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade);
+    if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade, _combo);
 }

@@ -200,6 +200,7 @@ public:
     int enemyStep() const { return _enemyStep; }
     int currentHitType() const { return _currentHitType; }
     bool inPath() const { return _inPath; }
+    int combo() const { return _combo; }
     bool loadingMusic() const { return _loadingMusic; }
     const std::vector<Quillon::Data::NoteData>& noteData() const { return _noteData; }
     const std::vector<Sushi*> waitingSushi() const;
@@ -249,6 +250,7 @@ private:
     int _enemyStep = -1;
     int _currentHitType = 1;
     bool _inPath = false;
+    int _combo = 0;  // hits in a row in this run, shown under the grade
     float _nextPathSushiTime = 0;
     int _pathSushiType = 0;
     std::string _stageName;

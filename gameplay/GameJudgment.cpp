@@ -95,6 +95,7 @@ void GameController::judgeFrame() {
                 transferIngredient(current);
                 playTargetHitVFX();
             }
+            ++_combo;
             startRoutine(changeInfoText_action(perfect ? "PERFECT" : "GOOD", 0));
             score = std::max(0, score + (perfect ? 100 : 50));
             if (state == GameState::Playing) updateScoreUI();
@@ -151,6 +152,7 @@ void GameController::report(int hitType, float t, const char* grade, bool margin
 
 void GameController::miss(bool missEffect) {
     _inPath = false;
+    _combo = 0;
     Enemy* current = currentEnemy();
     const engine::Vec3 where = current ? current->transform().position() : engine::Vec3{};
     if (current) destroyEnemy(current, true);

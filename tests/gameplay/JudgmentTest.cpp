@@ -282,5 +282,22 @@ TEST_F(PlayTest, DebugHitMissGoesOn) {
     EXPECT_FALSE(gc()->enemies[0]);
 }
 
+TEST_F(PlayTest, AMissEndsTheComboRun) {
+    open(kTaps);
+    gc()->debugHit = true;  // the stage goes on after the miss
+    ASSERT_TRUE(untilPlaying());
+    pressAt(best());
+    ASSERT_TRUE(runUntil([&] { return judgments.size() == 1; }, 5));
+    releaseAt(engine::Time::timeAsDouble() + 0.05);
+    EXPECT_EQ(gc()->combo(), 1);
+    ASSERT_TRUE(runUntil([&] { return judgments.size() == 2; }, 5));  // the next one passes by
+    EXPECT_STREQ(judgments[1].grade, "MISS");
+    EXPECT_EQ(gc()->combo(), 0);
+    pressAt(best());
+    ASSERT_TRUE(runUntil([&] { return judgments.size() == 3; }, 5));
+    EXPECT_STREQ(judgments[2].grade, "PERFECT");
+    EXPECT_EQ(gc()->combo(), 1);
+}
+
 }  // namespace
 }  // namespace play_test

@@ -219,6 +219,10 @@ TEST_F(PlayTest, CountDownThenTheMusicThreeSecondsAfterTheStartRoutineAndGradesO
     ASSERT_STREQ(judgments[1].grade, "GOOD");
     frames(1);
     EXPECT_EQ(hud->uiLabel_grade->text(), "GOOD");
+    // Two hits in a row: the combo run shows under the grade.
+    ASSERT_TRUE(hud->uiLabel_combo);
+    EXPECT_EQ(gc()->combo(), 2);
+    EXPECT_EQ(hud->uiLabel_combo->text(), "x2");
 }
 
 TEST_F(PlayTest, ASecondControllerStaysUnregistered) {
