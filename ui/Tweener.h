@@ -88,6 +88,13 @@ public:
         t->restartForward(duration_sec, delay_sec);
         return t;
     }
+    // The end of every begin operation: a tweener given no duration shows its end value at
+    // once and stays off.
+    void endAtOnceWhenInstant(float duration_sec) {
+        if (duration_sec > 0) return;
+        sample(1, true);
+        setEnabled(false);
+    }
 
 protected:
     // The eased factor (may leave 0..1 with overshooting eases) and whether this is the end.

@@ -23,10 +23,7 @@ TweenAlpha* TweenAlpha::begin(engine::GameObject& object, float duration_sec, fl
     TweenAlpha* t = Tweener::begin<TweenAlpha>(object, duration_sec, delay_sec);
     t->from = t->value();
     t->to = alpha;
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
+    t->endAtOnceWhenInstant(duration_sec);
     return t;
 }
 
@@ -76,10 +73,7 @@ TweenColor* TweenColor::begin(engine::GameObject& object, float duration_sec, st
     if (color) t->to = *color;
     if (t->useBlend) t->toBlend = *blend;
     if (t->useGamma) t->toGamma = *gamma;
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
+    t->endAtOnceWhenInstant(duration_sec);
     return t;
 }
 

@@ -74,27 +74,27 @@ void TweenPosition::onTweenUpdate(float f, bool finished) {
     ui::TweenPosition::onTweenUpdate(f, finished);
 }
 
-TweenPosition* TweenPosition::Begin(engine::GameObject& object, float duration_sec, engine::Vec3 position) {
-    TweenPosition* t = ui::Tweener::begin<TweenPosition>(object, duration_sec);
+namespace {
+
+// The common end of the Begin operations: from the current value to `to`.
+template <class T, class V>
+T* tweenFromCurrentTo(T* t, V to, float duration_sec) {
     t->from = t->value();
-    t->to = position;
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
+    t->to = to;
+    t->endAtOnceWhenInstant(duration_sec);
     return t;
+}
+
+}  // namespace
+
+TweenPosition* TweenPosition::Begin(engine::GameObject& object, float duration_sec, engine::Vec3 position) {
+    return tweenFromCurrentTo(ui::Tweener::begin<TweenPosition>(object, duration_sec), position, duration_sec);
 }
 
 TweenPosition* TweenPosition::Begin(engine::GameObject& object, float duration_sec, engine::Vec3 position, bool world) {
     TweenPosition* t = ui::Tweener::begin<TweenPosition>(object, duration_sec);
-    t->worldSpace = world;
-    t->from = t->value();
-    t->to = position;
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
-    return t;
+    t->worldSpace = world;  // before the current value is read
+    return tweenFromCurrentTo(t, position, duration_sec);
 }
 
 void TweenPosition::d_scale() {
@@ -115,14 +115,7 @@ void TweenScale::onTweenUpdate(float f, bool finished) {
 }
 
 TweenScale* TweenScale::Begin(engine::GameObject& object, float duration_sec, engine::Vec3 scale) {
-    TweenScale* t = ui::Tweener::begin<TweenScale>(object, duration_sec);
-    t->from = t->value();
-    t->to = scale;
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
-    return t;
+    return tweenFromCurrentTo(ui::Tweener::begin<TweenScale>(object, duration_sec), scale, duration_sec);
 }
 
 // ---- transform -----------------------------------------------------------------------------
@@ -169,10 +162,7 @@ TweenTransform* TweenTransform::Begin(engine::GameObject& object, float duration
     TweenTransform* t = ui::Tweener::begin<TweenTransform>(object, duration_sec);
     t->from.reset(from_);
     t->to.reset(to_);
-    if (duration_sec <= 0) {
-        t->sample(1, true);
-        t->setEnabled(false);
-    }
+    t->endAtOnceWhenInstant(duration_sec);
     return t;
 }
 
