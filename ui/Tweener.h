@@ -95,6 +95,19 @@ public:
         sample(1, true);
         setEnabled(false);
     }
+    // Plays again forward from the beginning after delay_sec (even after a backward play);
+    // with no duration, shows the end at once.
+    void replayForward(float delay_sec, float duration_sec) {
+        delay = delay_sec;
+        setDirection(Direction::Forward);
+        resetToBeginning();
+        if (duration_sec <= 0) {
+            endAtOnceWhenInstant(duration_sec);
+            return;
+        }
+        duration = duration_sec;
+        play(true);
+    }
 
 protected:
     // The eased factor (may leave 0..1 with overshooting eases) and whether this is the end.

@@ -163,16 +163,7 @@ void TweenActive::onTweenUpdate(float f, bool) {
 TweenActive* TweenActive::Begin(float delay_sec, float duration_sec, bool to_, bool from_) {
     to = to_;
     from = from_;
-    delay = delay_sec;
-    setDirection(Direction::Forward);  // a restart runs from `from` even after a backward play
-    resetToBeginning();
-    if (duration_sec <= 0) {
-        sample(1, true);
-        setEnabled(false);
-    } else {
-        duration = duration_sec;
-        play(true);
-    }
+    replayForward(delay_sec, duration_sec);  // runs from `from` even after a backward play
     return this;
 }
 
@@ -209,16 +200,7 @@ void TweenValue::onTweenUpdate(float f, bool finished) {
 TweenValue* TweenValue::Begin(float delay_sec, float duration_sec, float to_, float from_) {
     to = to_;
     from = from_;
-    delay = delay_sec;
-    setDirection(Direction::Forward);
-    resetToBeginning();
-    if (duration_sec <= 0) {
-        sample(1, true);
-        setEnabled(false);
-    } else {
-        duration = duration_sec;
-        play(true);
-    }
+    replayForward(delay_sec, duration_sec);  // runs from `from` even after a backward play
     return this;
 }
 
