@@ -21,6 +21,7 @@
 #include "screens/InitViewController.h"
 #include "screens/SelectSongController.h"
 #include "screens/SuccessPageController.h"
+#include "uikit/UITweenerAnimation.h"
 
 using engine::Time;
 
@@ -313,8 +314,8 @@ engine::Routine GameController::openGameOverUI(float delay) {
 engine::Routine GameController::showSuccess(float delay) {
     co_await engine::waitSeconds(delay);
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
-    if (auto* page = SuccessPageController::GetInstance())
-        page->openSuccessPage(currentSongProfile, score, getRandomSongProfiles(2, currentSongProfile));
+    _suggestions = getRandomSongProfiles(2, currentSongProfile);
+    if (auto* page = SuccessPageController::GetInstance()) page->openSuccessPage(currentSongProfile, score, _suggestions);
     OnPageOpened.raise("success");
 }
 
@@ -438,8 +439,33 @@ SongProfileList GameController::getRandomSongProfiles(int amount, const SongProf
 
 void GameController::watchAd(WatchAdReason reason, const SongProfilePtr& song) {
     // Unlocking through a rewarded video comes with the unlock flow; until then a locked song
-    // only says so.
+    // says so, and the player gets back the list or page that the tap closed (left closed,
+    // nothing on screen would answer any more).
     engine::Log::info("Song is locked: " + (song ? song->name : std::string("?")));
+    if (reason == WatchAdReason::UnlockSong || reason == WatchAdReason::UnlockSongAtFinish)
+        startRoutine(reopenAfterLockedSong(reason));
+}
+
+engine::Routine GameController::reopenAfterLockedSong(WatchAdReason reason) {
+    UITweenerAnimation* animation = nullptr;
+    if (reason == WatchAdReason::UnlockSong) {
+        if (auto* list = SelectSongController::GetInstance()) animation = list->uiTweenerAnimation_root.get();
+    } else if (auto* page = SuccessPageController::GetInstance()) {
+        animation = page->uiTweenerAnimation_root.get();
+    }
+    // The screen closes itself right after raising its event; reopening before that has
+    // finished would be undone by its close. Give up waiting after two seconds.
+    engine::Handle<engine::GameObject> closing(animation ? &animation->gameObject() : nullptr);
+    const double giveUpAt = Time::timeAsDouble() + 2;
+    auto closed = engine::waitUntil([closing, giveUpAt] {
+        return !closing || !closing->activeSelf() || Time::timeAsDouble() >= giveUpAt;
+    });
+    co_await closed;  // a named awaiter: see engine/core/Routine.h
+    if (reason == WatchAdReason::UnlockSong) {
+        if (auto* list = SelectSongController::GetInstance()) list->openSongList(songProfiles);
+    } else if (auto* page = SuccessPageController::GetInstance()) {
+        page->openSuccessPage(currentSongProfile, score, _suggestions);
+    }
 }
 
 void GameController::showInterstial() {

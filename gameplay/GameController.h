@@ -225,6 +225,8 @@ private:
     engine::Routine startStage_action(float delay);
     engine::Routine openGameOverUI(float delay);
     engine::Routine showSuccess(float delay);
+    // A locked song stays locked: once the screen the tap closed has finished closing, open it again.
+    engine::Routine reopenAfterLockedSong(WatchAdReason reason);
     void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
     void judgeFrame();
     void holdTicks();
@@ -250,6 +252,7 @@ private:
     int _enemyStep = -1;
     int _currentHitType = 1;
     bool _inPath = false;
+    SongProfileList _suggestions;  // the success page's suggested songs, for reopening it
     int _combo = 0;  // hits in a row in this run, shown under the grade
     float _nextPathSushiTime = 0;
     int _pathSushiType = 0;

@@ -8,6 +8,9 @@
 #include "gameplay/SpriteAnimator.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "screens/InGameViewController.h"
+#include "screens/SelectSongController.h"
+#include "screens/SuccessPageController.h"
+#include "uikit/UITweenerAnimation.h"
 #include "tests/gameplay/PlayFixture.h"
 #include "ui/Label.h"
 
@@ -381,16 +384,39 @@ TEST_F(PlayTest, ASongThatCannotBeLoadedReturnsToTheSongList) {
     EXPECT_EQ(gc()->enemies.size(), 4u);
 }
 
-TEST_F(PlayTest, ALockedSongOnlySaysSo) {
+// The play field under every screen of the main scene.
+void buildPlayFieldWithScreens(engine::Scene& scene) {
+    scenes::game::buildPlayFieldScene(scene);
+    scenes::screens::buildMainScreens();
+}
+
+// Until a rewarded video can unlock it, a locked song stays locked; the list or page its tap
+// closed opens again, so the player is never left with nothing to tap.
+TEST_F(PlayTest, ALockedSongSaysSoAndGivesBackTheScreenItsTapClosed) {
+    engine::SceneManager::registerScene("playfield-screens", -1, buildPlayFieldWithScreens);
+    engine::SceneManager::loadSceneNow("playfield-screens");
+    frames(1);
+    SelectSongController* list = SelectSongController::GetInstance();
+    SuccessPageController* page = SuccessPageController::GetInstance();
+    ASSERT_TRUE(list && list->uiTweenerAnimation_root && page && page->uiTweenerAnimation_root);
+    engine::GameObject& listScreen = list->uiTweenerAnimation_root->gameObject();
+    engine::GameObject& pageScreen = page->uiTweenerAnimation_root->gameObject();
+
     engine::LogCapture log;
-    open();
-    gc()->playSong(gc()->songProfiles[kLocked]);
-    EXPECT_EQ(gc()->state, GameState::Title);
+    gc()->openSongList();
+    frames(60);
+    list->clickedPlaySong(gc()->songProfiles[kLocked]);
     EXPECT_TRUE(log.contains("Song is locked: Locked"));
-    gc()->onClickPlaySongAfterFinish(gc()->songProfiles[kLocked]);
-    frames(3);
-    EXPECT_EQ(gc()->state, GameState::Title);
-    EXPECT_FALSE(GameController::AutoStart);
+    ASSERT_TRUE(runUntil([&] { return !listScreen.activeSelf(); }, 3)) << "the tap closes the list";
+    ASSERT_TRUE(runUntil([&] { return listScreen.activeSelf(); }, 3)) << "and it opens again";
+    EXPECT_EQ(gc()->state, GameState::Menu);
+
+    page->openSuccessPage(gc()->currentSongProfile, 1200, {gc()->songProfiles[kLocked]});
+    frames(60);
+    page->clickedSuggestedSong(gc()->songProfiles[kLocked]);
+    ASSERT_TRUE(runUntil([&] { return !pageScreen.activeSelf(); }, 3));
+    ASSERT_TRUE(runUntil([&] { return pageScreen.activeSelf(); }, 3));
+    EXPECT_FALSE(GameController::AutoStart);  // no reload for a song that stays locked
 }
 
 TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
