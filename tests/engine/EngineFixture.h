@@ -3,11 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+
+// Runs one frame whose input phase first calls feed (presses, releases, moves), so the input
+// lands in the frame exactly as a person's mouse would.
+inline void runFrameWithInput(std::function<void()> feed, double dt_sec) {
+    static std::function<void()> pending;
+    static const int hook = engine::Engine::addHook(engine::FramePhase::Input, [] {
+        if (pending) { auto f = std::move(pending); pending = nullptr; f(); }
+    });
+    (void)hook;
+    pending = std::move(feed);
+    engine::Engine::runFrame(dt_sec);
+}
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
@@ -66,15 +67,7 @@ protected:
         inputFrame([] { engine::Input::press(engine::PointerSource::Mouse); });
         inputFrame([] { engine::Input::release(engine::PointerSource::Mouse); });
     }
-    static void inputFrame(std::function<void()> feed) {
-        static std::function<void()> pending;
-        static const int hook = engine::Engine::addHook(engine::FramePhase::Input, [] {
-            if (pending) { auto f = std::move(pending); pending = nullptr; f(); }
-        });
-        (void)hook;
-        pending = std::move(feed);
-        engine::Engine::runFrame(kFrame);
-    }
+    static void inputFrame(std::function<void()> feed) { runFrameWithInput(std::move(feed), kFrame); }
 
     static SongProfilePtr song(const std::string& name, bool canPlay = true,
                                Quillon::Data::Difficulty d = Quillon::Data::Difficulty::Easy, int id = 0) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "tests/engine/EngineFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -53,15 +54,7 @@ protected:
     static void pointerUp(engine::Vec2 at) {
         inputFrame([at] { engine::Input::move(toScreen(at)); engine::Input::release(engine::PointerSource::Mouse); });
     }
-    static void inputFrame(std::function<void()> feed) {
-        static std::function<void()> pending;
-        static const int hook = engine::Engine::addHook(engine::FramePhase::Input, [] {
-            if (pending) { auto f = std::move(pending); pending = nullptr; f(); }
-        });
-        (void)hook;
-        pending = std::move(feed);
-        engine::Engine::runFrame(kFrame);
-    }
+    static void inputFrame(std::function<void()> feed) { runFrameWithInput(std::move(feed), kFrame); }
 
     template <class W = ui::Quad>
     W* widget(const std::string& name, engine::GameObject* parent, engine::Vec3 pos, float w, float h, int depth = 0) {
