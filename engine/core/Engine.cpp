@@ -43,7 +43,9 @@ void Engine::runFrame(double unscaled_dt) {
     World& w = World::get();
     Input::beginFrame();
     s_upcomingDelta = unscaled_dt;
+    s_inInputPhase = true;
     runHooks(FramePhase::Input);
+    s_inInputPhase = false;
     Time::advance(unscaled_dt);
     w.startPending();
     w.update();

@@ -22,6 +22,8 @@ public:
     static void runFrame(double unscaled_dt);
     // During the Input phase: the unscaled length of the frame about to begin.
     static double upcomingDelta() { return s_upcomingDelta; }
+    // True while the Input hooks run, before the clocks advance to the new frame.
+    static bool inInputPhase() { return s_inInputPhase; }
 
     // Headless: no window, no audio device, a virtual clock of exactly 1/60 s per frame.
     static bool headless() { return s_headless; }
@@ -42,6 +44,7 @@ private:
     static inline bool s_quit = false;
     static inline bool s_paused = false;
     static inline double s_upcomingDelta = 0;
+    static inline bool s_inInputPhase = false;
 };
 
 }  // namespace engine

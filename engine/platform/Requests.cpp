@@ -20,7 +20,9 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -187,7 +189,7 @@ void fetchHttp(const std::string& url, std::vector<std::uint8_t>& out, std::stri
 }
 
 // ---------------------------------------------------------------------------------------
-// Main-thread queue
+// Main-thread queue of posted tasks
 // ---------------------------------------------------------------------------------------
 
 struct MainQueue {
@@ -201,6 +203,18 @@ MainQueue& mainQueue() {
     static MainQueue q;
     return q;
 }
+
+// One piece of worker work and its main-thread completion. `finished` is written by the
+// worker under the pool's lock; everything else belongs to the main thread.
+struct Job {
+    uint64_t seq = 0;
+    double due_sec = 0;
+    std::function<void()> work;
+    std::function<void()> done;
+    std::shared_ptr<Request> request;  // set for requests: a disposed one is not waited for
+    bool finished = false;
+    std::string failure;  // what the work threw
+};
 
 }  // namespace
 
@@ -248,25 +262,62 @@ class Pool {
 public:
     ~Pool() { stop(); }
 
-    void submit(std::shared_ptr<Request> request) {
+    // Main thread.
+    void submit(std::shared_ptr<Job> job) {
+        job->seq = _nextSeq++;
+        _pending.push_back(job);
         std::lock_guard lock(_mutex);
         if (_threads.empty()) start();
-        _jobs.push_back(std::move(request));
+        _jobs.push_back(std::move(job));
         _wake.notify_one();
+    }
+
+    // Main thread: the jobs due by now_sec whose work has finished, in (due, seq) order,
+    // taken off the pending list. Headless waits for the work of every due job.
+    void takeDue(double now_sec, bool wait, std::vector<std::shared_ptr<Job>>& out) {
+        out.clear();
+        if (_pending.empty()) return;
+        std::unique_lock lock(_mutex);
+        for (auto it = _pending.begin(); it != _pending.end();) {
+            const std::shared_ptr<Job>& job = *it;
+            const bool disposed = job->request && job->request->isDisposed();
+            if (disposed) {
+                it = _pending.erase(it);
+                continue;
+            }
+            if (job->due_sec > now_sec + 1e-9) {
+                ++it;
+                continue;
+            }
+            if (wait) _finished.wait(lock, [&] { return job->finished; });
+            if (!job->finished) {
+                ++it;
+                continue;
+            }
+            out.push_back(job);
+            it = _pending.erase(it);
+        }
+        lock.unlock();
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a->due_sec != b->due_sec ? a->due_sec < b->due_sec : a->seq < b->seq;
+        });
     }
 
     void stop() {
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
-            for (auto& job : _jobs) RequestWorker::cancel(*job);
-            for (auto& job : _running) RequestWorker::cancel(*job);
+            for (auto& job : _jobs)
+                if (job->request) RequestWorker::cancel(*job->request);
+            for (auto& job : _running)
+                if (job->request) RequestWorker::cancel(*job->request);
             _jobs.clear();
             _wake.notify_all();
         }
         for (std::thread& t : _threads) t.join();
         std::lock_guard lock(_mutex);
         _threads.clear();
+        _pending.clear();
         _stopping = false;
     }
 
@@ -281,7 +332,7 @@ private:
 
     void loop() {
         for (;;) {
-            std::shared_ptr<Request> job;
+            std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(_mutex);
                 _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
@@ -290,21 +341,36 @@ private:
                 _jobs.pop_front();
                 _running.push_back(job);
             }
-            if (!job->isDisposed()) RequestWorker::run(job);
+            std::string failure;
+            if (!(job->request && job->request->isDisposed()) && job->work) {
+                try {
+                    job->work();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                } catch (...) {
+                    failure = "unknown exception";
+                }
+            }
             {
                 std::lock_guard lock(_mutex);
                 std::erase(_running, job);
+                job->failure = std::move(failure);
+                job->finished = true;
             }
-            if (!job->isDisposed()) Requests::postToMainThread([job] { RequestWorker::deliver(job); });
+            _finished.notify_all();
         }
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<std::shared_ptr<Request>> _jobs;
-    std::vector<std::shared_ptr<Request>> _running;
+    std::condition_variable _finished;
+    std::deque<std::shared_ptr<Job>> _jobs;
+    std::vector<std::shared_ptr<Job>> _running;
     std::vector<std::thread> _threads;
     bool _stopping = false;
+    // Main thread only.
+    std::vector<std::shared_ptr<Job>> _pending;
+    uint64_t _nextSeq = 0;
 };
 
 Pool& pool() {
@@ -312,6 +378,14 @@ Pool& pool() {
     mainQueue();
     static Pool p;
     return p;
+}
+
+void deliverJob(Job& job) {
+    if (!job.failure.empty()) {
+        Log::error("A background task failed: " + job.failure);
+        return;
+    }
+    if (job.done) job.done();
 }
 
 }  // namespace
@@ -322,8 +396,27 @@ Pool& pool() {
 
 std::shared_ptr<Request> Requests::get(std::string url, Request::Completion onDone) {
     auto request = std::make_shared<Request>(std::move(url), std::move(onDone));
-    pool().submit(request);
+    auto job = std::make_shared<Job>();
+    job->due_sec = clock_sec();
+    job->request = request;
+    job->work = [request] { RequestWorker::run(request); };
+    job->done = [request] { RequestWorker::deliver(request); };
+    pool().submit(std::move(job));
     return request;
+}
+
+void Requests::runAsync(std::function<void()> work, std::function<void()> done, double latency_sec) {
+    auto job = std::make_shared<Job>();
+    job->due_sec = clock_sec() + std::max(0.0, latency_sec);
+    job->work = std::move(work);
+    job->done = std::move(done);
+    pool().submit(std::move(job));
+}
+
+double Requests::clock_sec() {
+    if (!Engine::headless()) return Time::realtimeSinceStartup();
+    // In the input phase the clocks still show the previous frame.
+    return Time::unscaledTimeAsDouble() + (Engine::inInputPhase() ? Engine::upcomingDelta() : 0.0);
 }
 
 void Requests::postToMainThread(std::function<void()> task) {
@@ -332,23 +425,33 @@ void Requests::postToMainThread(std::function<void()> task) {
     q.incoming.push_back(std::move(task));
 }
 
+namespace {
+
+void runGuarded(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        Log::error(std::string("A request completion failed: ") + e.what());
+    }
+}
+
+}  // namespace
+
 void Requests::pumpMainThread() {
     MainQueue& q = mainQueue();
     if (q.pumping) return;  // a completion that pumps again waits for the next frame
+    q.pumping = true;
     {
         std::lock_guard lock(q.mutex);
-        if (q.incoming.empty()) return;
         std::swap(q.incoming, q.draining);
     }
-    q.pumping = true;
-    for (auto& task : q.draining) {
-        try {
-            task();
-        } catch (const std::exception& e) {
-            Log::error(std::string("A request completion failed: ") + e.what());
-        }
-    }
+    for (auto& task : q.draining) runGuarded(task);
     q.draining.clear();
+
+    static std::vector<std::shared_ptr<Job>> due;  // main thread only; keeps its capacity
+    pool().takeDue(clock_sec(), Engine::headless(), due);
+    for (auto& job : due) runGuarded([&job] { deliverJob(*job); });
+    due.clear();
     q.pumping = false;
 }
 

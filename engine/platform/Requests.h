@@ -10,8 +10,14 @@
 //     });
 //     … each frame: request->progress() moves from 0 to 1; request->isDone() after the pump.
 //
-// The same pump also runs tasks posted from any thread with postToMainThread (the device's
-// advertising-id answer uses it).
+// The same pump also runs tasks posted with postToMainThread, and the completions of work
+// started with runAsync (the stand-ins for outside services use it).
+//
+// Timing. Every completion is due at a time on the frame clock: a request at once, runAsync
+// work `latency_sec` after the call. In a window a completion is delivered at the first pump
+// after it is due and its worker has finished. In a headless run the clock is the virtual
+// frame clock and the pump of the first frame at or after the due time waits for the worker,
+// so every completion lands on the same frame on every run, whatever the machine is doing.
 #pragma once
 
 #include <atomic>
@@ -72,8 +78,17 @@ public:
     // per frame on the main thread. An idle pump does not allocate.
     static void pumpMainThread();
 
-    // Runs task on the main thread at the next pump. Any thread.
+    // Runs task on the main thread at the next pump. Any thread. (From a worker thread the
+    // frame it lands on depends on timing: headless code that must repeat uses runAsync.)
     static void postToMainThread(std::function<void()> task);
+
+    // Runs work on a worker thread, then done (optional) on the main thread at the first pump
+    // at or after latency_sec of frame-clock time since this call (see Timing). Main thread.
+    static void runAsync(std::function<void()> work, std::function<void()> done, double latency_sec = 0);
+
+    // The clock completions are due on: the virtual frame clock (of the frame about to begin)
+    // in a headless run, real time in a window.
+    static double clock_sec();
 
     // Cancels every transfer and joins the workers; later requests start them again.
     // Called at exit by itself.

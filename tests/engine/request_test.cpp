@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Requests.h"
 #include "tests/engine/store_fixtures.h"
 
@@ -207,4 +209,40 @@ TEST(Requests, HttpToAClosedPortFails) {
     auto request = Requests::get(url);
     ASSERT_TRUE(bktest::pumpUntil([&] { return request->isDone(); }));
     EXPECT_EQ(request->error().rfind("Cannot download " + url + ": ", 0), 0u) << request->error();
+}
+
+// Headless, completions are due on the virtual frame clock and the pump waits for the worker:
+// whatever the workers take, each completion lands on the first frame at or after its due
+// time, and completions due together arrive in the order they were started.
+TEST(Requests, HeadlessCompletionsLandOnTheFrameTheirDueTimeReaches) {
+    bktest::TempDir dir;
+    writeFile(dir / "chart.bin", pattern(64 * 1024));
+    engine::Time::reset();
+    engine::Engine::setHeadless(true);
+    struct Case {
+        double latency_sec;
+        int workerSleep_ms;
+        int64_t frame;  // the frame whose input phase delivers it
+    };
+    const Case cases[] = {{0.0, 40, 1}, {0.0, 0, 1}, {0.05, 0, 3}, {0.05, 80, 3}, {1.0, 5, 60}};
+    std::vector<std::pair<int, int64_t>> delivered;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case c = cases[i];
+        Requests::runAsync([c] { std::this_thread::sleep_for(std::chrono::milliseconds(c.workerSleep_ms)); },
+                           [&delivered, i] { delivered.emplace_back(i, engine::Time::frameCount() + 1); },
+                           c.latency_sec);
+    }
+    int64_t chartFrame = -1;
+    Requests::get((dir / "chart.bin").string(), [&](Request&) { chartFrame = engine::Time::frameCount() + 1; });
+    const int hook = engine::Engine::addHook(engine::FramePhase::Input, [] { Requests::pumpMainThread(); });
+    for (int frame = 0; frame < 70; ++frame) engine::Engine::runFrame(1.0 / 60.0);
+    engine::Engine::removeHook(hook);
+    engine::Engine::setHeadless(false);
+    engine::Time::reset();
+
+    EXPECT_EQ(chartFrame, 1);
+    std::vector<std::pair<int, int64_t>> expected;
+    for (int i = 0; i < int(std::size(cases)); ++i) expected.emplace_back(i, cases[i].frame);
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    EXPECT_EQ(delivered, expected);
 }
