@@ -4,12 +4,12 @@
 #include "gameplay/GameController.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "content/MusicController.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/SystemClock.h"
 #include "engine/core/Time.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/HeadlessPlay.h"
@@ -423,14 +423,18 @@ SongProfileList GameController::getRandomSongProfiles(int amount, const SongProf
         if (s && s != exception && std::find(others.begin(), others.end(), s) == others.end()) others.push_back(s);
     const size_t wanted = std::min(static_cast<size_t>(amount), others.size());
     const int count = static_cast<int>(songProfiles.size());
+    // Each draw reseeds from the tick count. A rejected draw also adds to the seed: with a
+    // clock that has not moved (a headless run's virtual clock, a fast machine) the same seed
+    // would draw the same song again for ever.
+    int rejected = 0;
     while (result.size() < wanted) {
-        const auto ticks_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count();
-        engine::Random::initState(static_cast<int32_t>(result.size() + static_cast<size_t>(ticks_ms)));
+        const int64_t ticks_ms = engine::SystemClock::tickCount_ms();
+        engine::Random::initState(static_cast<int32_t>(result.size() + static_cast<size_t>(ticks_ms) + rejected));
         const SongProfilePtr& pick = songProfiles[engine::Random::range(0, count)];
         if (pick && pick != exception && std::find(result.begin(), result.end(), pick) == result.end())
             result.push_back(pick);
+        else
+            ++rejected;
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/core/Log.h"
+#include "engine/core/SystemClock.h"
 #include "progress/XMLSerializer.h"
 #include "sdk/save/SaveFile.h"
 
@@ -26,9 +27,7 @@ sdk::savefile::Settings rawSettings() {
 // "gameDe.json.unreadable-20240131-235959", with a counter when that name is taken.
 std::string backupName(const std::string& name, const sdk::savefile::Settings& settings) {
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = engine::SystemClock::calendarTime();
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string candidate = name + ".unreadable-" + stamp;
     for (int n = 1; sdk::savefile::exists(candidate, settings); ++n)

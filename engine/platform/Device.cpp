@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/core/SystemClock.h"
 #include "engine/platform/Requests.h"
 #include "engine/store/SettingsStore.h"
 
@@ -43,23 +44,6 @@ std::string distribution() {
         return value;
     }
     return {};
-}
-
-// A random version-4 UUID from the OS entropy source, not the game's seeded generator: the
-// id must differ between installs and must not shift the game's random sequence.
-std::string makeUuid() {
-    std::random_device entropy;
-    std::array<unsigned char, 16> b{};
-    for (size_t i = 0; i < b.size(); i += 4) {
-        const unsigned v = entropy();
-        for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return text;
 }
 
 }  // namespace
@@ -137,7 +121,7 @@ std::string Device::advertisingId() {
     SettingsStore& store = SettingsStore::shared();
     std::string id = store.getString(kAdvertisingIdKey);
     if (id.empty()) {
-        id = makeUuid();
+        id = SystemClock::uuid();
         if (!store.setString(kAdvertisingIdKey, id)) Log::warning("The advertising id will change at the next start");
     }
     return id;

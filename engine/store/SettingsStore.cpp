@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 
 namespace engine {
@@ -54,9 +55,7 @@ std::string errorText(sqlite3* db, int rc) {
 // "settings.db.damaged-20240131-235959", with a counter when that name is taken.
 fs::path backupName(const fs::path& path) {
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = SystemClock::calendarTime();
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     fs::path candidate = path.string() + ".damaged-" + stamp;
     std::error_code ec;
