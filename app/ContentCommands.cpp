@@ -1,6 +1,7 @@
 // The chart tools: pack (encrypt a MIDI chart for the game), unpack (decrypt one) and notes (print
-// the notes the game generates from a chart). Failures print the reason and exit with status 1;
-// an output file is written whole or not at all.
+// the notes the game generates from a chart). Their arguments are read with CLI11: a wrong one
+// is a usage error (exit status 2, the reason and a usage line); a command that fails prints the
+// reason and exits with status 1. An output file is written whole or not at all.
 #include "app/ContentCommands.h"
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <system_error>
+
+#include <CLI/CLI.hpp>
 
 #include "content/ContentErrors.h"
 #include "content/CryptoHelper.h"
@@ -114,21 +117,54 @@ int notes(const std::vector<std::string>& a, Difficulty difficulty, std::ostream
     return 0;
 }
 
-// Pulls "--name VALUE" out of args; nullopt when absent. A missing value is an error.
-std::optional<std::string> takeOption(std::vector<std::string>& args, const std::string& name) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        if (i + 1 >= args.size()) throw CommandError{name + " needs a value"};
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return value;
-    }
-    return std::nullopt;
+// What a command line of a chart tool gave.
+struct Arguments {
+    std::vector<std::string> files;  // in the order of the command's file arguments
+    std::string difficulty = "Easy";
+    std::string assets;
+};
+
+std::string difficultyList() {
+    std::string out;
+    for (int i = 0; i < static_cast<int>(Difficulty::NUM_TYPE); ++i)
+        out += (i ? ", " : "") + std::string(Quillon::Data::difficultyName(static_cast<Difficulty>(i)));
+    return out;
 }
 
-int usageError(const std::string& message, std::ostream& err) {
-    err << message << "\n\n" << contentCommandsUsage();
-    return 1;
+// One chart tool. Adding one is a row of kCommands: its name, its arguments as the usage line
+// shows them, the file arguments CLI11 reads (each required), whether it takes --difficulty,
+// and what it does. Every command takes --assets DIR.
+struct Command {
+    const char* name;
+    const char* usage;  // "IN.mid OUT.bin"
+    std::vector<const char*> files;
+    bool difficulty;
+    int (*run)(const Arguments& a, std::ostream& out, std::ostream& err);
+};
+
+const Command kCommands[] = {
+    {"pack", "IN.mid OUT.bin", {"IN.mid", "OUT.bin"}, false,
+     [](const Arguments& a, std::ostream&, std::ostream& err) { return pack(a.files, err); }},
+    {"unpack", "IN.bin OUT.mid", {"IN.bin", "OUT.mid"}, false,
+     [](const Arguments& a, std::ostream&, std::ostream& err) { return unpack(a.files, err); }},
+    {"notes", "FILE.bin [--difficulty NAME]", {"FILE.bin"}, true,
+     [](const Arguments& a, std::ostream& out, std::ostream& err) {
+         return notes(a.files, *Quillon::Data::difficultyFromName(a.difficulty), out, err);
+     }},
+};
+
+const Command* findCommand(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// CLI11's message in the words of the rest of the command line.
+std::string describe(const CLI::ParseError& e) {
+    std::string message = e.what();
+    if (message.find(" required ") != std::string::npos && message.find(" missing") != std::string::npos)
+        return message.substr(0, message.find(':')) + " needs a value";
+    return message;
 }
 
 }  // namespace
@@ -142,13 +178,14 @@ const char* contentCommandsUsage() {
            "                                           (NAME: SuperEasy, Easy (default), Normal,\n"
            "                                           Advanced, SuperHard)\n"
            "  Each takes --assets DIR to read the content settings from another assets folder.\n"
-           "  On failure the reason goes to stderr and the exit status is 1.\n";
+           "  A wrong argument is refused with exit status 2; a command that fails says why on\n"
+           "  stderr and exits with status 1.\n";
 }
 
 bool isContentCommand(int argc, char** argv) {
     if (argc < 2) return false;
     const std::string command = argv[1];
-    return command == "pack" || command == "unpack" || command == "notes" || command == "--help-content";
+    return findCommand(command) || command == "--help-content";
 }
 
 int runContentCommand(int argc, char** argv) {
@@ -161,24 +198,60 @@ int runContentCommand(const std::vector<std::string>& argsIn, std::ostream& out,
         out << contentCommandsUsage();
         return 0;
     }
-    std::vector<std::string> args(argsIn.begin() + 1, argsIn.end());
-    const std::string& command = argsIn[0];
+    const Command* command = findCommand(argsIn[0]);
+    const std::string usageLine = std::string("usage: beat-kitchen ") + argsIn[0] + " " +
+                                  (command ? command->usage : "...") + " [--assets DIR]";
+    if (!command) {
+        err << "beat-kitchen: unknown command " << argsIn[0] << "\n" << contentCommandsUsage();
+        return 2;
+    }
+
+    Arguments a;
+    CLI::App cli{"", std::string("beat-kitchen ") + command->name};
+    cli.set_help_flag("-h,--help", "print this help and exit");
+    cli.allow_extras(true);  // reported below, by name
+    a.files.resize(command->files.size());
+    for (size_t i = 0; i < command->files.size(); ++i) cli.add_option(command->files[i], a.files[i])->required();
+    cli.add_option("--assets", a.assets, "read the content settings from another assets folder")
+        ->type_name("DIR")
+        ->check(CLI::Validator(
+            [](std::string& dir) {
+                const std::string problem = engine::Paths::assetsFolderProblem(dir, "BuildGame/Secrets.json");
+                return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
+            },
+            "DIR"));
+    if (command->difficulty)
+        cli.add_option("--difficulty", a.difficulty, "the difficulty whose notes to print (default Easy)")
+            ->type_name("NAME")
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    return Quillon::Data::difficultyFromName(name) ? std::string()
+                                                                   : "unknown difficulty \"" + name +
+                                                                         "\"; expected one of " + difficultyList();
+                },
+                "NAME"));
     try {
-        if (auto assets = takeOption(args, "--assets")) engine::Paths::setAssetsDir(*assets);
-        Difficulty difficulty = Difficulty::Easy;
-        if (command == "notes") {
-            if (auto name = takeOption(args, "--difficulty")) {
-                auto parsed = Quillon::Data::difficultyFromName(*name);
-                if (!parsed) return usageError("unknown difficulty \"" + *name + "\"", err);
-                difficulty = *parsed;
-            }
+        std::vector<std::string> rest(argsIn.rbegin(), argsIn.rend() - 1);  // CLI11 reads them back to front
+        cli.parse(rest);
+        if (const auto extra = cli.remaining(); !extra.empty()) {
+            const std::string& first = extra.front();
+            err << "beat-kitchen " << command->name << ": "
+                << (first.size() > 1 && first[0] == '-' ? "unknown option '" + first.substr(0, first.find('=')) + "'"
+                                                        : "unexpected argument '" + first + "'")
+                << "\n" << usageLine << "\n";
+            return 2;
         }
-        const size_t wanted = command == "notes" ? 1 : 2;
-        if (args.size() != wanted) return usageError(command + ": wrong number of arguments", err);
-        if (command == "pack") return pack(args, err);
-        if (command == "unpack") return unpack(args, err);
-        if (command == "notes") return notes(args, difficulty, out, err);
-        return usageError("unknown command " + command, err);
+    } catch (const CLI::CallForHelp&) {
+        out << usageLine << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "beat-kitchen " << command->name << ": " << describe(e) << "\n" << usageLine << "\n";
+        return 2;
+    }
+
+    try {
+        if (!a.assets.empty()) engine::Paths::setAssetsDir(a.assets);
+        return command->run(a, out, err);
     } catch (const CommandError& e) {
         err << e.message << "\n";
     } catch (const std::exception& e) {

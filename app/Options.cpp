@@ -1,102 +1,431 @@
+// The game's command line: read with CLI11 and checked whole before anything starts, so a value
+// that cannot be used is a usage error (one line naming the option and what it accepts, exit
+// status 2) instead of a run that quietly plays something else.
+//
+// Adding an option is one block in kOptions below:
+//
+//     {"--fullscreen", nullptr, Group::Window, "fill the screen instead of a window",
+//      [](Reading& r, const std::string&) { r.options.fullscreen = true; return true; }},
+//
+//   name        "--name"; the value is given as "--name VALUE" or "--name=VALUE"
+//   value       what --help calls the value ("FILE.json"), or nullptr for a plain flag
+//   group       the --help section it is listed in
+//   help        its --help line
+//   take        checks one given value and keeps what app/ needs of it in r.options; returns
+//               false to refuse it (r.why may say why, e.g. the file's own error)
+//   accepts     what a usable value looks like, for the refusal ("a number of seconds, 0 or
+//               more"); a function of the Reading when it depends on the assets folder
+//   repeatable  true when it may be given more than once (each value is kept, in order)
+//   needs       another option it is meaningless without ("--song" for --difficulty)
+//
+// Every option given also reaches engine::CommandLine under its name without the dashes, in
+// the order given ("--song 3" → CommandLine::value("song") == "3"; a flag's value is empty):
+// a part of the game steered from the command line reads it there, so its block here only
+// checks the value. Blocks are checked in table order, so a check may rely on the options
+// above it (--song reads the song list of the --assets folder). A sub-command of the
+// executable (notes, pack, unpack) is a row of the command table in ContentCommands.cpp.
 #include "app/Options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
-#include <cstdlib>
-#include <set>
+#include <cmath>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <system_error>
+
+#include "content/NoteData.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/platform/Paths.h"
+#include "scenes/Scenes.h"
+#include "screens/SongProfile.h"
+
+#ifndef BK_VERSION
+#define BK_VERSION "0.0.0"
+#endif
 
 namespace app {
 namespace {
 
-// Options that take a value, and plain flags. Game options (--song, --difficulty, --autoplay,
-// --input, --report) are checked here and read by the game through engine::CommandLine.
-const std::set<std::string> kValued = {"--frames", "--seconds", "--screenshot", "--assets", "--data-dir",
-                                       "--scene",  "--song",    "--difficulty", "--input",  "--report"};
-const std::set<std::string> kFlags = {"--headless", "--autoplay", "--help", "-h"};
+namespace fs = std::filesystem;
 
-bool toDouble(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0';
+// The command line being read: the options so far, and what the checks look up once.
+struct Reading {
+    Options options;
+    std::string why;  // set by a check that refuses a value for a reason of its own
+
+    // The song list of the assets folder in use (--assets, else the one the game would find).
+    const SongListReadResult& songList();
+    const fs::path& songListFile();
+
+private:
+    std::optional<SongListReadResult> _songs;
+    fs::path _songListFile;
+};
+
+enum class Group { Run, Folders, Developer };
+
+struct OptionSpec {
+    const char* name;
+    const char* value;
+    Group group;
+    const char* help;
+    bool (*take)(Reading& r, const std::string& value);
+    std::string (*accepts)(Reading& r) = nullptr;
+    bool repeatable = false;
+    const char* needs = nullptr;
+};
+
+// Runs `work` with the engine log kept off stderr and returns the errors it logged, so that a
+// refused value gets one message with the cause folded in.
+std::string quietErrors(const std::function<void()>& work) {
+    static int depth = 0;
+    std::string errors;
+    if (depth++ == 0) engine::Log::setEchoToStderr(false);
+    const int id = engine::Log::addListener([&](const engine::LogMessage& m) {
+        if (m.level != engine::LogLevel::Error) return;
+        errors += (errors.empty() ? "" : "; ") + std::string(m.text);
+    });
+    work();
+    engine::Log::removeListener(id);
+    if (--depth == 0) engine::Log::setEchoToStderr(true);
+    return errors;
 }
 
-bool toLong(const std::string& s, long& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+const fs::path& Reading::songListFile() {
+    if (_songListFile.empty()) {
+        quietErrors([&] {
+            _songListFile =
+                (options.assetsDir.empty() ? engine::Paths::assetsDir() : fs::path(options.assetsDir)) / "songs.json";
+        });
+    }
+    return _songListFile;
 }
+
+const SongListReadResult& Reading::songList() {
+    if (!_songs) quietErrors([&] { _songs = readSongProfiles(songListFile()); });
+    return *_songs;
+}
+
+// A whole number written plainly: digits only (no sign, spaces or 0x), at most `max`.
+std::optional<long> wholeNumber(const std::string& text, long max, std::string& why) {
+    long n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range || n > max) {
+        why = "too large";
+        return std::nullopt;
+    }
+    if (ec != std::errc()) return std::nullopt;
+    return n;
+}
+
+// A finite number of seconds, 0 or more ("20", "1.5", "2e-3").
+std::optional<double> seconds(const std::string& text) {
+    double s = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(s) || s < 0)
+        return std::nullopt;
+    return s == 0 ? 0.0 : s;  // no -0
+}
+
+// A file the game will write: its folder must exist, and it must not be a folder itself.
+bool writableFileName(Reading& r, const std::string& text) {
+    if (text.empty()) return false;
+    const fs::path path(text);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        r.why = text + " is a folder";
+        return false;
+    }
+    const fs::path folder = path.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        r.why = "the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    return true;
+}
+
+std::string join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+    return out;
+}
+
+std::vector<std::string> difficultyNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < static_cast<int>(Quillon::Data::Difficulty::NUM_TYPE); ++i)
+        names.emplace_back(Quillon::Data::difficultyName(static_cast<Quillon::Data::Difficulty>(i)));
+    return names;
+}
+
+// Every scene --scene can open, in the order the game registers them.
+std::vector<std::string> sceneNames() {
+    scenes::registerScenes();
+    return engine::SceneManager::registeredScenes();
+}
+
+// The scenes made for developers (everything but the game's own boot and main scenes).
+std::vector<std::string> developerSceneNames() {
+    std::vector<std::string> names = sceneNames();
+    std::erase_if(names, [](const std::string& n) { return n == scenes::kBootScene || n == scenes::kMainScene; });
+    return names;
+}
+
+const OptionSpec kOptions[] = {
+    // ---- Folders (first: the checks below read the assets folder in use)
+    {"--assets", "DIR", Group::Folders,
+     "the assets folder (default: assets/ beside the executable, else\n"
+     "the installed share/beat-kitchen/assets, else the source tree's)",
+     [](Reading& r, const std::string& v) {
+         r.why = v.empty() ? "" : engine::Paths::assetsFolderProblem(v);
+         r.options.assetsDir = v;
+         return !v.empty() && r.why.empty();
+     },
+     [](Reading&) -> std::string { return "an assets folder (one that holds songs.json)"; }},
+    {"--data-dir", "DIR", Group::Folders,
+     "where saves and settings live (default: $XDG_DATA_HOME/beat-kitchen,\n"
+     "else ~/.local/share/beat-kitchen)",
+     [](Reading& r, const std::string& v) {
+         std::error_code ec;
+         if (fs::exists(v, ec) && !fs::is_directory(v, ec)) r.why = v + " is a file";
+         r.options.dataDir = v;
+         return !v.empty() && r.why.empty();
+     },
+     [](Reading&) -> std::string { return "a folder (made when missing)"; }},
+
+    // ---- Runs: headless or in a window
+    {"--headless", nullptr, Group::Run, "no window or audio device; 1/60 s of game time per frame",
+     [](Reading& r, const std::string&) { return r.options.headless = true; }},
+    {"--song", "INDEX", Group::Run, "start that song at once (0 is the first of the song list)",
+     [](Reading& r, const std::string& v) {
+         const auto& list = r.songList();
+         const auto n = wholeNumber(v, std::numeric_limits<int>::max(), r.why);
+         if (n && *n >= static_cast<long>(list.songs.size())) r.why = "there is no song " + v;
+         return n && r.why.empty();
+     },
+     [](Reading& r) -> std::string {
+         const auto& list = r.songList();
+         const std::string file = r.songListFile().string();
+         if (list.songs.empty())
+             return "a song of " + file + ", which lists none" + (list.ok() ? "" : " (" + list.errors.front() + ")");
+         return "a song index from 0 to " + std::to_string(list.songs.size() - 1) + " (the songs of " + file + ")";
+     }},
+    {"--difficulty", "NAME", Group::Run, "the difficulty of that song (default: the song list's)",
+     [](Reading&, const std::string& v) { return Quillon::Data::difficultyFromName(v).has_value(); },
+     [](Reading&) { return "one of " + join(difficultyNames()); }, false, "--song"},
+    {"--autoplay", nullptr, Group::Run, "a perfect player: press and release on each target's best time",
+     [](Reading&, const std::string&) { return true; }},
+    {"--input", "FILE.json", Group::Run,
+     "scripted pointer events at frame times:\n[{\"t\": 1.25, \"type\": \"down\"}, ...]",
+     [](Reading& r, const std::string& v) {
+         if (v.empty()) return false;
+         std::error_code ec;
+         if (fs::is_directory(v, ec)) {
+             r.why = v + " is a folder";
+             return false;
+         }
+         if (std::ifstream probe(v); !probe) {
+             r.why = v + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
+             return false;
+         }
+         bool loaded = false;
+         r.why = quietErrors([&] { loaded = engine::ScriptedInput::loadFile(v); });
+         engine::ScriptedInput::clear();  // the run loads it again when it starts
+         return loaded;
+     },
+     [](Reading&) -> std::string {
+         return "a readable JSON list of pointer events such as [{\"t\": 1.25, \"type\": \"down\"}]";
+     }},
+    {"--report", "FILE.json", Group::Run,
+     "the final state, score, coins and every judged input,\nwritten when the run ends",
+     writableFileName, [](Reading&) -> std::string { return "a file name in an existing folder"; }},
+    {"--seconds", "S", Group::Run, "stop after S seconds of game time",
+     [](Reading& r, const std::string& v) {
+         r.options.seconds = seconds(v);
+         return r.options.seconds.has_value();
+     },
+     [](Reading&) -> std::string { return "a number of seconds, 0 or more (such as 20 or 1.5)"; }},
+    {"--frames", "N", Group::Run, "stop after N frames (with --seconds: whichever comes first)",
+     [](Reading& r, const std::string& v) {
+         r.options.frames = wholeNumber(v, std::numeric_limits<long>::max(), r.why);
+         return r.options.frames.has_value();
+     },
+     [](Reading&) -> std::string { return "a whole number of frames, 0 or more"; }},
+    {"--screenshot", "T=FILE.png", Group::Run, "save the frame at game time T (repeatable)",
+     [](Reading& r, const std::string& v) {
+         const auto eq = v.find('=');
+         if (eq == std::string::npos) return false;
+         const auto t = seconds(v.substr(0, eq));
+         if (!t || !writableFileName(r, v.substr(eq + 1))) return false;
+         r.options.screenshots.push_back({*t, v.substr(eq + 1)});
+         return true;
+     },
+     [](Reading&) -> std::string { return "TIME=FILE.png with TIME a number of seconds, 0 or more (such as 2.5=shot.png)"; },
+     true},
+
+    // ---- Developer
+    {"--scene", "NAME", Group::Developer, "open that scene instead of the game's boot scene",
+     [](Reading& r, const std::string& v) {
+         r.options.scene = v;
+         return engine::SceneManager::hasScene(v);
+     },
+     [](Reading&) { return "one of " + join(sceneNames()); }},
+};
+
+const char* groupTitle(Group g) {
+    switch (g) {
+        case Group::Run: return "Runs (headless, or in a window: each works in both)";
+        case Group::Folders: return "Folders";
+        case Group::Developer: return "Developer";
+    }
+    return "";
+}
+
+// The CLI11 application for kOptions; each option's given values are read back from it.
+struct Parser {
+    CLI::App cli{"Beat Kitchen: tap on the beat, feed the chef."};
+    std::map<const CLI::Option*, const OptionSpec*> specOf;
+    std::vector<std::pair<const OptionSpec*, CLI::Option*>> options;
+
+    Parser() {
+        cli.name("beat-kitchen");
+        cli.set_help_flag("-h,--help", "print this help and exit");
+        cli.set_version_flag("--version", versionLine(), "print the version and exit");
+        cli.allow_extras(true);  // reported below, with the option's name
+        cli.get_formatter()->column_width(30);
+        // Added to CLI11 group by group (the order --help lists them); checked in table order.
+        for (const Group group : {Group::Run, Group::Folders, Group::Developer}) {
+            for (const OptionSpec& spec : kOptions)
+                if (spec.group == group) add(spec);
+        }
+        for (const OptionSpec& spec : kOptions) options.emplace_back(&spec, cli.get_option(spec.name));
+        cli.footer(footer());
+    }
+
+    void add(const OptionSpec& spec) {
+        CLI::Option* o = spec.value ? cli.add_option(spec.name, spec.help) : cli.add_flag(spec.name, spec.help);
+        o->group(groupTitle(spec.group));
+        if (spec.value) {
+            o->type_name(spec.value)->allow_extra_args(false);
+            if (spec.repeatable) o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->expected(1, 1 << 20);
+            else o->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+        } else {
+            o->disable_flag_override();  // "--headless=0" would read as on
+        }
+        specOf[o] = &spec;
+    }
+
+    static std::string footer() {
+        return "\nDeveloper scenes (--scene): " + join(developerSceneNames()) +
+               "; the game's own: " + scenes::kBootScene + ", " + scenes::kMainScene +
+               ".\nA value that cannot be used is refused before anything starts (exit status 2).\n"
+               "Controls: left mouse button, a touch, or the Space, Z and X keys.";
+    }
+
+    static const OptionSpec* specFor(const std::string& name) {
+        for (const OptionSpec& spec : kOptions)
+            if (name == spec.name) return &spec;
+        return nullptr;
+    }
+
+    // The spec an error message of CLI11 is about ("--song: 1 required INDEX missing",
+    // "headless was given a disallowed flag override").
+    const OptionSpec* specNamedIn(const std::string& message) const {
+        for (const OptionSpec& spec : kOptions) {
+            const std::string bare = spec.name + 2;
+            if (message.rfind(std::string(spec.name) + ":", 0) == 0 || message.rfind(bare + " ", 0) == 0) return &spec;
+        }
+        return nullptr;
+    }
+
+    std::string describe(const CLI::ParseError& e) const {
+        const std::string message = e.what();
+        const OptionSpec* spec = specNamedIn(message);
+        if (!spec) return message;
+        if (message.find("flag override") != std::string::npos) return std::string(spec->name) + " takes no value";
+        if (message.find("At Most") != std::string::npos)
+            return std::string(spec->name) + " was given more than once; give it once";
+        Reading r;
+        return std::string(spec->name) + " needs a value" + (spec->accepts ? ": " + spec->accepts(r) : "");
+    }
+};
 
 }  // namespace
 
+std::string versionLine() { return std::string("beat-kitchen ") + BK_VERSION; }
+
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (kFlags.count(arg)) {
-            o.all.emplace_back(arg.substr(arg.find_first_not_of('-')), "");
-            if (arg == "--headless") o.headless = true;
-            if (arg == "--help" || arg == "-h") o.help = true;
-            continue;
-        }
-        if (!kValued.count(arg)) {
-            error = "unknown option '" + arg + "' (see --help)";
+    Parser p;
+    Reading r;
+    try {
+        p.cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        r.options.help = true;
+        return r.options;
+    } catch (const CLI::CallForVersion&) {
+        r.options.version = true;
+        return r.options;
+    } catch (const CLI::ParseError& e) {
+        error = p.describe(e);
+        return std::nullopt;
+    }
+    // "--song --autoplay": CLI11 takes the next option for the value; it is a missing value.
+    for (const auto& [spec, o] : p.options) {
+        if (!spec->value) continue;
+        for (const std::string& v : o->results()) {
+            if (v.rfind("--", 0) != 0) continue;
+            error = std::string(spec->name) + " needs a value: " + spec->accepts(r);
             return std::nullopt;
-        }
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return std::nullopt;
-        }
-        const std::string value = argv[++i];
-        o.all.emplace_back(arg.substr(2), value);
-        if (arg == "--frames") {
-            long n = 0;
-            if (!toLong(value, n) || n < 0) { error = "--frames needs a whole number, not '" + value + "'"; return std::nullopt; }
-            o.frames = n;
-        } else if (arg == "--seconds") {
-            double s = 0;
-            if (!toDouble(value, s) || s < 0) { error = "--seconds needs a number, not '" + value + "'"; return std::nullopt; }
-            o.seconds = s;
-        } else if (arg == "--screenshot") {
-            const auto eq = value.find('=');
-            double t = 0;
-            if (eq == std::string::npos || !toDouble(value.substr(0, eq), t) || eq + 1 >= value.size()) {
-                error = "--screenshot needs TIME=FILE.png, not '" + value + "'";
-                return std::nullopt;
-            }
-            o.screenshots.push_back({t, value.substr(eq + 1)});
-        } else if (arg == "--assets") {
-            o.assetsDir = value;
-        } else if (arg == "--data-dir") {
-            o.dataDir = value;
-        } else if (arg == "--scene") {
-            o.scene = value;
-        } else if (arg == "--song") {
-            long n = 0;
-            if (!toLong(value, n) || n < 0) { error = "--song needs a song index, not '" + value + "'"; return std::nullopt; }
         }
     }
-    return o;
+    if (const auto extra = p.cli.remaining(); !extra.empty()) {
+        const std::string& first = extra.front();
+        if (first.size() > 1 && first[0] == '-' && first != "--")
+            error = "unknown option '" + first.substr(0, first.find('=')) + "' (see --help)";
+        else
+            error = "unexpected argument '" + first + "' (see --help)";
+        return std::nullopt;
+    }
+
+    // The options as given, for engine::CommandLine.
+    std::map<const CLI::Option*, size_t> used;
+    for (const CLI::Option* o : p.cli.parse_order()) {
+        const OptionSpec* spec = p.specOf.at(o);
+        const std::string name = spec->name + 2;
+        r.options.all.emplace_back(name, spec->value ? o->results().at(used[o]++) : "");
+    }
+
+    // Every value checked, in table order.
+    for (const auto& [spec, o] : p.options) {
+        if (o->count() == 0) continue;
+        if (spec->needs && p.cli.get_option(spec->needs)->count() == 0) {
+            const OptionSpec* needed = Parser::specFor(spec->needs);
+            error = std::string(spec->name) + " has no effect without " + spec->needs +
+                    (needed->value ? std::string(" ") + needed->value : "") + "; give both";
+            return std::nullopt;
+        }
+        const std::vector<std::string> values = spec->value ? o->results() : std::vector<std::string>{""};
+        for (const std::string& v : values) {
+            r.why.clear();
+            if (spec->take(r, v)) continue;
+            error = std::string(spec->name) + " '" + v + "': " + (r.why.empty() ? "" : r.why + "; ") + "expected " +
+                    spec->accepts(r);
+            return std::nullopt;
+        }
+    }
+    return r.options;
 }
 
-const char* usage() {
-    return R"(Beat Kitchen: tap on the beat, feed the chef.
-
-Usage:
-  beat-kitchen [options]                          play in a window
-  beat-kitchen --headless [options]               the same game without window or audio device
-      --song INDEX [--difficulty NAME]            start that song at once
-      --autoplay                                  a perfect player
-      --input FILE.json                           scripted pointer events: [{"t": 1.25, "type": "down"}, ...]
-      --report FILE.json                          final state, score, coins and every judged input
-  Options for both:
-      --seconds S | --frames N                    stop after that much game time or that many frames
-      --screenshot T=FILE.png                     save the frame at game time T (repeatable)
-      --scene NAME                                open that scene instead of the boot scene (ui-gallery)
-      --data-dir DIR                              where saves and settings live
-                                                  (default $XDG_DATA_HOME/beat-kitchen or ~/.local/share/beat-kitchen)
-      --assets DIR                                the packaged assets folder (default: assets/ beside the
-                                                  executable, else the source tree's)
-
-Controls: left mouse button, a touch, or the Space, Z and X keys.
-)";
+std::string usage() {
+    Parser p;
+    return p.cli.help();
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@ struct Screenshot {
 struct Options {
     bool headless = false;
     bool help = false;
+    bool version = false;
     std::optional<long> frames;
     std::optional<double> seconds;
     std::vector<Screenshot> screenshots;
@@ -26,8 +27,12 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> all;
 };
 
-// Parses argv; on a mistake returns none and sets error to a one-line reason.
+// Reads and checks the whole command line before anything starts. On a value that cannot be
+// used returns none and sets error to one line naming the option and what it accepts.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
-const char* usage();
+// The --help text: every option, grouped, and every developer scene.
+std::string usage();
+// "beat-kitchen 1.2.3", for --version.
+std::string versionLine();
 
 }  // namespace app

@@ -1,7 +1,5 @@
 #include "app/Run.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <thread>
 
@@ -12,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
@@ -93,6 +92,9 @@ int runGame(const Options& options) {
     if (!options.assetsDir.empty()) engine::Paths::setAssetsDir(options.assetsDir);
     if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
     engine::CommandLine::set(options.all);
+#ifdef BK_VERSION
+    engine::Device::setApplication("", BK_VERSION, "");  // one version: project(... VERSION) in CMakeLists.txt
+#endif
     engine::Engine::setHeadless(options.headless);
 
     engine::RendererConfig config;
@@ -113,7 +115,7 @@ int runGame(const Options& options) {
     engine::Mixer::get().close();
     engine::Requests::shutdown();
     engine::Renderer::shutdown();
-    SDL_Quit();
+    engine::Platform::shutdown();
     return 0;
 }
 

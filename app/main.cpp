@@ -15,8 +15,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "beat-kitchen: %s\n", error.c_str());
         return 2;
     }
+    if (options->version) {
+        std::puts(app::versionLine().c_str());
+        return 0;
+    }
     if (options->help) {
-        std::fputs(app::usage(), stdout);
+        std::fputs(app::usage().c_str(), stdout);
         std::fputs("\n", stdout);
         std::fputs(app::contentCommandsUsage(), stdout);
         return 0;

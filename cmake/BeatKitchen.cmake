@@ -1,16 +1,20 @@
 # Helpers shared by every folder's CMakeLists.
 #
-# bk_library(NAME DEPS ...)   one static library from every .cpp below the calling folder
+# bk_library(NAME DEPS ... [PRIVATE ...])
+#                             one static library from every .cpp below the calling folder. DEPS are
+#                             seen by everything that links it (our own libraries, and a library its
+#                             headers include); PRIVATE ones only by its own sources, so a folder
+#                             that wants SDL, SQLite, curl ... says so in its own CMakeLists
 # bk_tests(NAME DEPS ...)     one GoogleTest executable from every .cpp below the calling folder,
 #                             each test registered with CTest
 # bk_bench(NAME DEPS ...)     one Google Benchmark executable (not run by CTest)
 
 function(bk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC bk_options ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC bk_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE bk_options ${ARG_DEPS})

@@ -41,6 +41,8 @@ public:
 
     static void registerScene(const std::string& name, int buildIndex, Builder builder);
     static bool hasScene(const std::string& name);
+    // Names of every registered scene, in the order they were registered.
+    static std::vector<std::string> registeredScenes();
 
     // Both take effect at the end of the frame. An unknown scene logs an error and does nothing.
     static void loadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);

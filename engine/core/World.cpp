@@ -420,6 +420,12 @@ bool SceneManager::hasScene(const std::string& name) {
     return false;
 }
 
+std::vector<std::string> SceneManager::registeredScenes() {
+    std::vector<std::string> names;
+    for (const auto& e : World::get()._registry) names.push_back(e.name);
+    return names;
+}
+
 void SceneManager::loadScene(const std::string& name, LoadSceneMode mode) {
     World::get()._pendingLoads.push_back({name, -1, mode});
 }

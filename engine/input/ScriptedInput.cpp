@@ -1,6 +1,7 @@
 #include "engine/input/ScriptedInput.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,11 @@ size_t g_next = 0;
 }  // namespace
 
 bool ScriptedInput::loadFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {  // reading a folder as a stream throws
+        Log::error("The input script " + path + " is a folder");
+        return false;
+    }
     std::ifstream in(path);
     const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (!in.good() && !in.eof()) {

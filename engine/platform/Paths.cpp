@@ -1,12 +1,19 @@
 #include "engine/platform/Paths.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Log.h"
 
 #ifndef BK_DEFAULT_SOURCE_DIR
 #define BK_DEFAULT_SOURCE_DIR ""
+#endif
+// Where `cmake --install` puts the assets: relative to the executable's folder (the usual
+// case, so the installed tree can move), or absolute when the data folder was configured so.
+#ifndef BK_INSTALLED_ASSETS_DIR
+#define BK_INSTALLED_ASSETS_DIR "../share/beat-kitchen/assets"
 #endif
 
 namespace engine {
@@ -23,14 +30,25 @@ fs::path executableDir() {
 }
 
 fs::path findAssets() {
-    const fs::path candidates[] = {executableDir() / "assets", fs::path(BK_DEFAULT_SOURCE_DIR) / "assets"};
+    const fs::path exe = executableDir();
+    const fs::path installed(BK_INSTALLED_ASSETS_DIR);
+    const fs::path source = fs::path(BK_DEFAULT_SOURCE_DIR) / "assets";
+    std::vector<fs::path> candidates;
+    if (!exe.empty()) {
+        candidates.push_back(exe / "assets");
+        candidates.push_back((installed.is_absolute() ? installed : exe / installed).lexically_normal());
+    } else if (installed.is_absolute()) {
+        candidates.push_back(installed);
+    }
+    if (!std::string_view(BK_DEFAULT_SOURCE_DIR).empty()) candidates.push_back(source);
+    std::string looked;
     for (const fs::path& c : candidates) {
         std::error_code ec;
-        if (!c.empty() && fs::is_directory(c, ec)) return c;
+        if (fs::is_directory(c, ec)) return c;
+        looked += (looked.empty() ? "" : ", ") + c.string();
     }
-    Log::error("Assets folder not found (looked beside the executable and in " +
-               (fs::path(BK_DEFAULT_SOURCE_DIR) / "assets").string() + "); pass --assets DIR");
-    return candidates[1];
+    Log::error("Assets folder not found (looked in " + looked + "); pass --assets DIR");
+    return candidates.empty() ? fs::path("assets") : candidates.back();
 }
 
 fs::path defaultDataDir() {
@@ -63,6 +81,15 @@ void Paths::setDataDir(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) Log::error("Cannot create the writable folder " + dir.string() + ": " + ec.message());
+}
+
+std::string Paths::assetsFolderProblem(const fs::path& dir, const std::string& marker) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (!fs::exists(status)) return dir.string() + " does not exist";
+    if (!fs::is_directory(status)) return dir.string() + " is not a folder";
+    if (!fs::is_regular_file(dir / marker, ec)) return dir.string() + " holds no " + marker;
+    return {};
 }
 
 fs::path Paths::asset(const std::string& relative) { return assetsDir() / relative; }

@@ -10,9 +10,15 @@ namespace engine {
 
 class Paths {
 public:
-    // Packaged assets: the override, else assets/ beside the executable, else the source
-    // tree's assets/ (so a build folder runs without installing).
+    // Packaged assets: the override, else assets/ beside the executable, else the installed
+    // assets (share/beat-kitchen/assets, found from the executable's folder, so an installed
+    // game runs from any prefix), else the source tree's assets/ (so a build folder runs
+    // without installing).
     static const std::filesystem::path& assetsDir();
+    // Why `dir` cannot serve as the assets folder, or empty when it can: it must be a folder
+    // holding `marker` (the song list for the game; the chart tools name what they read).
+    static std::string assetsFolderProblem(const std::filesystem::path& dir,
+                                           const std::string& marker = "songs.json");
     // Writable folder: the override, else $XDG_DATA_HOME/beat-kitchen, else
     // ~/.local/share/beat-kitchen. Created on first use.
     static const std::filesystem::path& dataDir();

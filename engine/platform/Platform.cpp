@@ -81,4 +81,6 @@ void Platform::pumpEvents() {
     }
 }
 
+void Platform::shutdown() { SDL_Quit(); }
+
 }  // namespace engine

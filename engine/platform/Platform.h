@@ -8,6 +8,9 @@ class Platform {
 public:
     // Input phase of a windowed frame.
     static void pumpEvents();
+    // Last thing at exit, after the renderer and the mixer have closed: releases what is left of
+    // the platform layer.
+    static void shutdown();
 };
 
 }  // namespace engine

@@ -53,7 +53,7 @@ void applyClip(CanvasState& c) {
     // Whole pixels that cover the rectangle.
     const int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
     const int x1 = static_cast<int>(std::ceil(r.x + r.width)), y1 = static_cast<int>(std::ceil(r.y + r.height));
-    const SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    const ClipRect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     c.batch->setClip(&clip);
 }
 

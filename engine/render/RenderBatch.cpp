@@ -1,6 +1,8 @@
 // The batcher: runs of draws with one texture, blend mode and clip → one SDL_RenderGeometry.
 #include "engine/render/RenderBatch.h"
 
+#include <SDL.h>
+
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -88,7 +90,7 @@ void RenderBatch::triangles(Texture* texture, BlendMode blend, const Vertex* ver
     }
 }
 
-void RenderBatch::setClip(const SDL_Rect* clip) {
+void RenderBatch::setClip(const ClipRect* clip) {
     const bool same = clip ? (_hasClip && clip->x == _clip.x && clip->y == _clip.y && clip->w == _clip.w &&
                               clip->h == _clip.h)
                            : !_hasClip;
@@ -96,7 +98,9 @@ void RenderBatch::setClip(const SDL_Rect* clip) {
     flush();
     _hasClip = clip != nullptr;
     if (clip) _clip = *clip;
-    if (_renderer) SDL_RenderSetClipRect(_renderer, clip);
+    if (!_renderer) return;
+    const SDL_Rect rect{_clip.x, _clip.y, _clip.w, _clip.h};
+    SDL_RenderSetClipRect(_renderer, clip ? &rect : nullptr);
 }
 
 void RenderBatch::flush() {

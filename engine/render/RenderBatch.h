@@ -4,16 +4,21 @@
 // between frames, so a warm frame does not allocate.
 #pragma once
 
-#include <SDL.h>
-
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Vertex.h"
 
+struct SDL_Renderer;
+
 namespace engine {
 
 class Texture;
+
+// A clip rectangle in whole logical pixels.
+struct ClipRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
 
 // A 2D affine map: screen = (a·x + c·y + tx, b·x + d·y + ty).
 struct Affine2D {
@@ -81,7 +86,7 @@ public:
     void triangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
                    const int* indices = nullptr, int indexCount = 0);
     // The clip rectangle in logical pixels, or none for the whole screen.
-    void setClip(const SDL_Rect* clip);
+    void setClip(const ClipRect* clip);
     void flush();
     void end() { flush(); }
 
@@ -100,7 +105,7 @@ private:
     Texture* _texture = nullptr;
     BlendMode _blend = BlendMode::Alpha;
     bool _hasClip = false;
-    SDL_Rect _clip{};
+    ClipRect _clip{};
     std::vector<Vertex> _vertices;
     std::vector<int> _indices;
     RenderStats _stats;

@@ -1,6 +1,6 @@
 // The game executable run headless, as tests, benchmarks and song authors run it: it starts,
-// stops when told, writes screenshots, gives identical results for identical arguments, and
-// answers bad arguments with a clear message.
+// stops when told, writes screenshots and gives identical results for identical arguments.
+// (What it refuses on the command line: command_line_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,35 +64,4 @@ TEST_F(HeadlessRun, ScreenshotsAreWrittenAndIdenticalAcrossRuns) {
     const std::string pngA = readFile(a);
     EXPECT_EQ(pngA.substr(1, 3), "PNG");
     EXPECT_EQ(pngA, readFile(b));
-}
-
-TEST_F(HeadlessRun, BadArgumentsAreRefusedWithAReason) {
-    const struct {
-        const char* args;
-        const char* message;
-    } cases[] = {
-        {"--frames ten", "--frames needs a whole number"},
-        {"--screenshot nowhere.png", "--screenshot needs TIME=FILE.png"},
-        {"--bogus", "unknown option '--bogus'"},
-        {"--seconds", "--seconds needs a value"},
-    };
-    for (const auto& c : cases) {
-        const RunResult r = runGame(std::string("--headless ") + c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
-    }
-}
-
-TEST_F(HeadlessRun, AMissingAssetsFolderIsNamedAndTheGameRunsOn) {
-    const RunResult r = runGame("--headless --frames 5 --assets " + (dir / "no-such-assets").string() + " " +
-                                dataDir("d"));
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("no-such-assets"), std::string::npos) << r.output;
-}
-
-TEST_F(HeadlessRun, HelpListsTheGameAndTheContentTools) {
-    const RunResult r = runGame("--help");
-    EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--headless", "--screenshot", "--autoplay", "pack", "unpack", "notes"})
-        EXPECT_NE(r.output.find(word), std::string::npos) << word;
 }

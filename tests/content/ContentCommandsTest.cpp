@@ -170,10 +170,6 @@ TEST_F(ContentCommands, FailuresExitWithOneAndSayWhy) {
         {{"notes", path("plain.bin")}, "Content decryption failed"},
         {{"notes", path("empty.bin")}, "MIDI file is empty"},
         {{"notes", path("garbage.bin")}, "Midi Failed to Load! (cause: Not a valid midi file!)"},
-        {{"notes", path("garbage.bin"), "--difficulty", "Hard"}, "unknown difficulty \"Hard\""},
-        {{"notes", path("garbage.bin"), "--difficulty"}, "--difficulty needs a value"},
-        {{"pack", path("text.mid")}, "wrong number of arguments"},
-        {{"notes"}, "wrong number of arguments"},
     };
     for (const Case& c : cases) {
         const Result r = runCommand(c.args);
@@ -183,6 +179,44 @@ TEST_F(ContentCommands, FailuresExitWithOneAndSayWhy) {
     }
     EXPECT_FALSE(fs::exists(path("out.bin")));
     EXPECT_FALSE(fs::exists(path("out.bin.tmp")));
+    EXPECT_FALSE(fs::exists(path("out.mid")));
+}
+
+// A wrong argument is a usage error: status 2, the reason and the command's usage line, and
+// nothing read or written.
+TEST_F(ContentCommands, WrongArgumentsAreUsageErrors) {
+    writeText(path("text.mid"), "not a midi file");
+    fs::create_directories(path("not-assets"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message, usage;
+    };
+    const std::string notesUsage = "usage: beat-kitchen notes FILE.bin [--difficulty NAME]";
+    const std::string packUsage = "usage: beat-kitchen pack IN.mid OUT.bin";
+    const Case cases[] = {
+        {{"notes", path("x.bin"), "--difficulty", "Hard"},
+         "unknown difficulty \"Hard\"; expected one of SuperEasy, Easy, Normal, Advanced, SuperHard", notesUsage},
+        {{"notes", path("x.bin"), "--difficulty=Expert"}, "unknown difficulty \"Expert\"", notesUsage},
+        {{"notes", path("x.bin"), "--difficulty"}, "--difficulty needs a value", notesUsage},
+        {{"notes"}, "FILE.bin is required", notesUsage},
+        {{"notes", path("x.bin"), path("y.bin")}, "unexpected argument '" + path("y.bin") + "'", notesUsage},
+        {{"pack", path("text.mid")}, "OUT.bin is required", packUsage},
+        {{"pack", path("text.mid"), path("out.bin"), "--bogus"}, "unknown option '--bogus'", packUsage},
+        {{"pack", path("text.mid"), path("out.bin"), "--difficulty", "Easy"}, "unknown option '--difficulty'",
+         packUsage},
+        {{"pack", path("text.mid"), path("out.bin"), "--assets", path("not-assets")},
+         "holds no BuildGame/Secrets.json", packUsage},
+        {{"unpack", path("out.bin"), path("out.mid"), "--assets", path("missing")}, "does not exist",
+         "usage: beat-kitchen unpack IN.bin OUT.mid"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runCommand(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.usage), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(path("out.bin")));
     EXPECT_FALSE(fs::exists(path("out.mid")));
 }
 
