@@ -30,6 +30,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -274,7 +275,8 @@ const OptionSpec kOptions[] = {
     {"--scene", "NAME", Group::Developer, "open that scene instead of the game's boot scene",
      [](Reading& r, const std::string& v) {
          r.options.scene = v;
-         return engine::SceneManager::hasScene(v);
+         const auto names = sceneNames();
+         return std::find(names.begin(), names.end(), v) != names.end();
      },
      [](Reading&) { return "one of " + join(sceneNames()); }},
 };

@@ -3,6 +3,7 @@
 // 2, and nothing created or written; usable lines run; --version and --help answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
