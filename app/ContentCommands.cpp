@@ -117,9 +117,9 @@ int notes(const std::vector<std::string>& a, Difficulty difficulty, std::ostream
     return 0;
 }
 
-// What a command line of a chart tool gave.
+// What a command line of a chart tool gave. A command with options of its own adds its fields.
 struct Arguments {
-    std::vector<std::string> files;  // in the order of the command's file arguments
+    std::vector<std::string> files;  // the command's file arguments, in order
     std::string difficulty = "Easy";
     std::string assets;
 };
@@ -131,23 +131,45 @@ std::string difficultyList() {
     return out;
 }
 
+// Required file arguments, read into a.files in this order.
+void fileArguments(CLI::App& cli, Arguments& a, std::initializer_list<const char*> names) {
+    a.files.resize(names.size());
+    size_t i = 0;
+    for (const char* name : names) cli.add_option(name, a.files[i++])->required();
+}
+
+void difficultyOption(CLI::App& cli, Arguments& a) {
+    cli.add_option("--difficulty", a.difficulty, "the difficulty whose notes to print (default Easy)")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                return Quillon::Data::difficultyFromName(name)
+                           ? std::string()
+                           : "unknown difficulty \"" + name + "\"; expected one of " + difficultyList();
+            },
+            "NAME"));
+}
+
 // One chart tool. Adding one is a row of kCommands: its name, its arguments as the usage line
-// shows them, the file arguments CLI11 reads (each required), whether it takes --difficulty,
-// and what it does. Every command takes --assets DIR.
+// shows them, the arguments CLI11 reads for it (into Arguments), and what it does with them.
+// Every command also takes --assets DIR; isContentCommand() knows every row.
 struct Command {
     const char* name;
     const char* usage;  // "IN.mid OUT.bin"
-    std::vector<const char*> files;
-    bool difficulty;
+    void (*define)(CLI::App& cli, Arguments& a);
     int (*run)(const Arguments& a, std::ostream& out, std::ostream& err);
 };
 
 const Command kCommands[] = {
-    {"pack", "IN.mid OUT.bin", {"IN.mid", "OUT.bin"}, false,
+    {"pack", "IN.mid OUT.bin", [](CLI::App& cli, Arguments& a) { fileArguments(cli, a, {"IN.mid", "OUT.bin"}); },
      [](const Arguments& a, std::ostream&, std::ostream& err) { return pack(a.files, err); }},
-    {"unpack", "IN.bin OUT.mid", {"IN.bin", "OUT.mid"}, false,
+    {"unpack", "IN.bin OUT.mid", [](CLI::App& cli, Arguments& a) { fileArguments(cli, a, {"IN.bin", "OUT.mid"}); },
      [](const Arguments& a, std::ostream&, std::ostream& err) { return unpack(a.files, err); }},
-    {"notes", "FILE.bin [--difficulty NAME]", {"FILE.bin"}, true,
+    {"notes", "FILE.bin [--difficulty NAME]",
+     [](CLI::App& cli, Arguments& a) {
+         fileArguments(cli, a, {"FILE.bin"});
+         difficultyOption(cli, a);
+     },
      [](const Arguments& a, std::ostream& out, std::ostream& err) {
          return notes(a.files, *Quillon::Data::difficultyFromName(a.difficulty), out, err);
      }},
@@ -210,8 +232,7 @@ int runContentCommand(const std::vector<std::string>& argsIn, std::ostream& out,
     CLI::App cli{"", std::string("beat-kitchen ") + command->name};
     cli.set_help_flag("-h,--help", "print this help and exit");
     cli.allow_extras(true);  // reported below, by name
-    a.files.resize(command->files.size());
-    for (size_t i = 0; i < command->files.size(); ++i) cli.add_option(command->files[i], a.files[i])->required();
+    command->define(cli, a);
     cli.add_option("--assets", a.assets, "read the content settings from another assets folder")
         ->type_name("DIR")
         ->check(CLI::Validator(
@@ -220,16 +241,6 @@ int runContentCommand(const std::vector<std::string>& argsIn, std::ostream& out,
                 return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
             },
             "DIR"));
-    if (command->difficulty)
-        cli.add_option("--difficulty", a.difficulty, "the difficulty whose notes to print (default Easy)")
-            ->type_name("NAME")
-            ->check(CLI::Validator(
-                [](std::string& name) {
-                    return Quillon::Data::difficultyFromName(name) ? std::string()
-                                                                   : "unknown difficulty \"" + name +
-                                                                         "\"; expected one of " + difficultyList();
-                },
-                "NAME"));
     try {
         std::vector<std::string> rest(argsIn.rbegin(), argsIn.rend() - 1);  // CLI11 reads them back to front
         cli.parse(rest);
