@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -205,4 +206,18 @@ TEST_F(CommandLine, VersionAndHelp) {
     const bk_test::GameRun both = run("--help --song 999 --data-dir " + path("data"));
     EXPECT_EQ(both.status, 0);
     EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+// An installed game (bin/beat-kitchen beside share/beat-kitchen/assets, under any prefix) reads
+// the installed assets, not the source tree's the build was made from.
+TEST_F(CommandLine, AnInstalledGameReadsTheInstalledAssets) {
+    fs::create_directories(dir / "prefix/bin");
+    fs::create_directories(dir / "prefix/share/beat-kitchen/assets");
+    fs::copy_file(BK_GAME_EXE, dir / "prefix/bin/beat-kitchen");
+    write("prefix/share/beat-kitchen/assets/songs.json", R"([{"fileName": "a"}, {"fileName": "b"}, {"fileName": "c"}])");
+    const std::string command = (dir / "prefix/bin/beat-kitchen").string() + " --headless --song 3 2>" + path("err");
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    const std::string err = bk_test::readText(dir / "err");
+    EXPECT_NE(err.find("from 0 to 2"), std::string::npos) << err;
+    EXPECT_NE(err.find((dir / "prefix/share/beat-kitchen/assets/songs.json").string()), std::string::npos) << err;
 }
