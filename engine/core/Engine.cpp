@@ -63,6 +63,12 @@ void Engine::setPaused(bool paused) {
     World::get().applicationPause(paused);
 }
 
-void Engine::shutdown() { World::get().applicationQuit(); }
+void Engine::shutdown() {
+    World::get().applicationQuit();
+    // Tear the world down while the systems its behaviours talk to (mixer, renderer, requests)
+    // are still open: disable and destroy hooks run, and every routine still waiting has its
+    // frame destroyed, so quitting mid-stage leaves nothing behind.
+    World::reset();
+}
 
 }  // namespace engine

@@ -36,7 +36,8 @@ public:
     // The application lost or regained focus; behaviours hear onApplicationPause.
     static void setPaused(bool paused);
     static bool paused() { return s_paused; }
-    // Tells every behaviour the application is quitting.
+    // Tells every behaviour the application is quitting, then destroys every object (disable and
+    // destroy hooks; routines still waiting are destroyed at their wait).
     static void shutdown();
 
 private:

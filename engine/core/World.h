@@ -29,6 +29,12 @@ struct RoutineState {
     bool running = false;
     bool done = false;
     bool stopRequested = false;
+    RoutineState() = default;
+    RoutineState(const RoutineState&) = delete;
+    RoutineState& operator=(const RoutineState&) = delete;
+    // A state dropped while its routine still waits (the world itself going away) takes the
+    // routine's frames with it.
+    ~RoutineState() { destroyFrames(); }
     void destroyFrames();
 };
 

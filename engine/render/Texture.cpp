@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/RenderInternal.h"
+#include "engine/render/SvgSize.h"
 
 namespace engine {
 namespace {
@@ -71,7 +72,20 @@ SDL_Surface* loadSvg(SDL_RWops* rw, int w, int h) {
 
 SDL_Surface* decode(SDL_RWops* rw, bool svg, int w, int h) {
     if (!rw) return nullptr;
-    return toRgba(svg ? loadSvg(rw, w, h) : IMG_Load_RW(rw, 1));
+    if (!svg) return toRgba(IMG_Load_RW(rw, 1));
+    // SDL2_image fails on an SVG without a size but keeps the document it parsed: such a file
+    // is refused before it gets there, with the reason as the image error.
+    size_t size = 0;
+    void* bytes = SDL_LoadFile_RW(rw, &size, 1);
+    if (!bytes) return nullptr;
+    std::string why;
+    SDL_Surface* s = nullptr;
+    if (svgDeclaresSize(std::string_view(static_cast<const char*>(bytes), size), why))
+        s = toRgba(loadSvg(SDL_RWFromConstMem(bytes, static_cast<int>(size)), w, h));
+    else
+        IMG_SetError("%s", why.c_str());
+    SDL_free(bytes);
+    return s;
 }
 
 // Every live texture, cached or not (font atlases), so GPU copies can all be dropped.

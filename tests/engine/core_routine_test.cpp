@@ -141,3 +141,43 @@ TEST_F(RoutineTest, AnErrorInARoutineIsLoggedAndStopsIt) {
     EXPECT_TRUE(log.contains("broken chart"));
     EXPECT_FALSE(h.running());
 }
+
+// Quitting mid-stage: every routine still waiting (on time, on a child routine, on another
+// started routine) is destroyed at its wait when the engine shuts down, locals and all.
+TEST_F(RoutineTest, RoutinesStillWaitingAtShutdownAreDestroyed) {
+    struct Waiting : Behaviour {
+        int cleaned = 0;
+        struct Guard {
+            int* count;
+            ~Guard() { ++*count; }
+        };
+        Routine longWait() { Guard g{&cleaned}; co_await waitSeconds(100); }
+        Routine parent() { Guard g{&cleaned}; co_await childWait(); }
+        Routine childWait() { Guard g{&cleaned}; co_await waitUntil([] { return false; }); }
+        Routine waiter(RoutineHandle other) { Guard g{&cleaned}; co_await other; }
+    };
+    auto* w = GameObject::create("w")->addComponent<Waiting>();
+    int cleaned = 0;
+    w->startRoutine(w->longWait());
+    w->startRoutine(w->parent());
+    RoutineHandle other = w->startRoutine(w->longWait());
+    w->startRoutine(w->waiter(other));
+    frames(3);
+    ASSERT_EQ(w->cleaned, 0);
+    ASSERT_EQ(World::get().routineCount(), 4u);
+    // The behaviour goes with the world: count through a hook that outlives it.
+    struct Counter : Behaviour {
+        Waiting* w = nullptr;
+        int* out = nullptr;
+        void onDestroy() override { *out = w->cleaned; }
+    };
+    auto* c = GameObject::create("c")->addComponent<Counter>();
+    c->w = w;
+    c->out = &cleaned;
+    Engine::shutdown();
+    // The waiting behaviour's routines are destroyed before the later object's destroy hook.
+    EXPECT_EQ(cleaned, 5);  // longWait twice, parent and its child, waiter
+    EXPECT_EQ(World::get().routineCount(), 0u);
+    EXPECT_EQ(World::get().objectCount(), 0u);
+    EXPECT_FALSE(other.running());
+}

@@ -7,6 +7,7 @@
 #include "render_fixtures.h"
 
 #include "engine/core/Random.h"
+#include "engine/render/SvgSize.h"
 
 using namespace engine;
 using render_test::Image;
@@ -90,6 +91,49 @@ TEST_F(RenderTest, MissingImageLogsItsNameOnceAndDrawsTheChecker) {
     Texture* bad = Textures::fromMemory("downloaded-icon", junk, sizeof junk);
     EXPECT_TRUE(bad->isPlaceholder());
     EXPECT_TRUE(log.contains("Cannot decode image downloaded-icon"));
+}
+
+// The rasteriser fails on an SVG without a size yet keeps what it parsed: such documents are
+// refused before it, with the reason, and the sizes it would read are read the same way.
+TEST_F(RenderTest, SvgSizesAreReadAsTheRasteriserReadsThemAndSizelessOnesAreRefused) {
+    const struct {
+        const char* document;
+        const char* why;  // empty: it has a size
+    } cases[] = {
+        {"<svg width='40' height='20'/>", ""},
+        {"<svg width='4in' height='2.5e1px' viewBox='0 0 1 1'/>", ""},
+        {"<svg viewBox='0 0 30,15'/>", ""},
+        {"<svg width='100%' height='50%' viewBox='-5 -5 64 32'/>", ""},  // a percentage takes the viewBox
+        {"<svg width='10' height='10'><svg width='7'/></svg>", ""},
+        {"<svg width='10' height='10'><svg width='-7'/></svg>", "no size"},  // a nested <svg> overrides
+        {"<svg width='-3' height='10' viewBox='0 0 10 10'/>", "no size"},
+        {"<svg viewBox='0 0 0 10'/>", "no size"},
+        {"<svg width='inf' height='0x10'/>", "no size"},
+        {"<svg width=' 5' height='5'/>", "no size"},
+        {"<svg><rect width='10' height='10'/></svg>", "no size"},  // a size from its shapes only
+        {"<html><body/></html>", "no <svg> element"},
+        {"", "not a readable SVG document"},
+        {"not an image <svg", "not a readable SVG document"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const bool sized = svgDeclaresSize(c.document, why);
+        EXPECT_EQ(sized, !*c.why) << c.document << ": " << why;
+        if (*c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.document << ": " << why;
+        }
+    }
+
+    // Through the texture loader: the checker, and an error naming the file and the cause.
+    LogCapture log;
+    const auto dir = render_test::tempDir();
+    std::ofstream(dir / "sizeless.svg") << "<svg xmlns='http://www.w3.org/2000/svg'><circle r='4'/></svg>";
+    Texture* t = Textures::get((dir / "sizeless.svg").string(), 32, 32);
+    EXPECT_TRUE(t->isPlaceholder());
+    EXPECT_TRUE(log.contains("sizeless.svg: the SVG document has no size")) << log.all();
+    const char junk[] = "<svg this is not XML";
+    EXPECT_TRUE(Textures::fromMemory("downloaded-badge", junk, sizeof junk - 1)->isPlaceholder());
+    EXPECT_TRUE(log.contains("Cannot decode image downloaded-badge: not a readable SVG document")) << log.all();
 }
 
 // ---- camera --------------------------------------------------------------------------------
