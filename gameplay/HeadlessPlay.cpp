@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/platform/CommandLine.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
@@ -28,7 +29,7 @@ struct Session {
     int64_t pressedFrame = -1;
     int actedStep = -100;
     std::string reportPath;
-    bool reportWritten = false;
+    bool reportFailed = false;  // said once
     std::vector<GameController::Judgment> judgments;
     engine::Subscription judgedSub, pageSub;
 };
@@ -81,6 +82,9 @@ nlohmann::json toJson(const GameController::Judgment& j) {
 void pageOpened(const std::string& page) {
     if (page != "success" && page != "gameover") return;
     HeadlessPlay::finish();
+    // A script with presses still to come plays on from the page (a continue, a retry, a
+    // suggestion).
+    if (!engine::ScriptedInput::finished()) return;
     if (engine::Engine::headless()) engine::Engine::requestQuit();
 }
 
@@ -143,15 +147,15 @@ std::string HeadlessPlay::reportJson() {
 
 void HeadlessPlay::finish() {
     Session& s = session();
-    if (s.reportPath.empty() || s.reportWritten) return;
-    s.reportWritten = true;
+    if (s.reportPath.empty()) return;
+    // Written again at every page that ends a stage and when the run stops, so the file always
+    // tells the latest of a run that plays on (a continue, a retry) under a script.
     std::ofstream out(s.reportPath, std::ios::trunc);
-    if (!out) {
+    if (out) out << reportJson() << "\n";
+    if (!out && !s.reportFailed) {
+        s.reportFailed = true;
         engine::Log::error("Cannot write the report to " + s.reportPath);
-        return;
     }
-    out << reportJson() << "\n";
-    if (!out) engine::Log::error("Cannot write the report to " + s.reportPath);
 }
 
 bool HeadlessPlay::autoplay() { return session().autoplay; }

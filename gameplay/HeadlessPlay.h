@@ -5,9 +5,11 @@
 //                                     the same pointer input a person uses
 //   --report FILE.json                the final state, score, saved coins, song, difficulty,
 //                                     target count and every judgment, written when the success
-//                                     or game-over page opens (or when the run stops)
+//                                     or game-over page opens and again when the run stops
 // (--input FILE.json, scripted pointer events, is read by the frame loop itself.)
-// A headless run ends once the success or game-over page has opened.
+// A headless run ends once the success or game-over page has opened, unless scripted events
+// are still to come: then it plays on (a script may press the page's buttons) until the script
+// brings up such a page with nothing left to press, or --seconds / --frames stop it.
 #pragma once
 
 #include <string>
@@ -20,7 +22,7 @@ public:
     static void applyCommandLineOnce();
     // The --difficulty of the --song, set on the selected song after every reload.
     static void applyDifficulty(GameController& controller);
-    // Writes the report (once), if one was asked for.
+    // Writes the report (again: the latest state wins), if one was asked for.
     static void finish();
 
     // Tests: forget what was applied, so the next controller reads the options again.

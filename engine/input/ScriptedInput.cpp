@@ -1,15 +1,20 @@
 #include "engine/input/ScriptedInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
+// The logical screen of the pointer's positions.
+constexpr double kScreenWidth = Renderer::kLogicalWidth, kScreenHeight = Renderer::kLogicalHeight;
+
 std::vector<ScriptedPointerEvent> g_events;
 size_t g_next = 0;
 }  // namespace
@@ -21,6 +26,10 @@ bool ScriptedInput::loadFile(const std::string& path) {
         return false;
     }
     std::ifstream in(path);
+    if (!in) {
+        Log::error("Cannot read the input script " + path);
+        return false;
+    }
     const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (!in.good() && !in.eof()) {
         Log::error("Cannot read the input script " + path);
@@ -32,12 +41,25 @@ bool ScriptedInput::loadFile(const std::string& path) {
     }
     std::vector<ScriptedPointerEvent> events;
     for (const auto& e : j) {
-        if (!e.is_object() || !e.contains("t") || !e["t"].is_number() || !e.contains("type") ||
-            !e["type"].is_string() || (e["type"] != "down" && e["type"] != "up")) {
-            Log::error("The input script " + path + " has a bad event: " + e.dump());
+        const auto bad = [&](const std::string& why) {
+            Log::error("The input script " + path + " has a bad event (" + why + "): " + e.dump());
             return false;
+        };
+        if (!e.is_object() || !e.contains("t") || !e["t"].is_number() || !e.contains("type") ||
+            !e["type"].is_string() || (e["type"] != "down" && e["type"] != "up"))
+            return bad("it needs a time \"t\" and a \"type\" of \"down\" or \"up\"");
+        const double t = e["t"].get<double>();
+        if (!std::isfinite(t) || t < 0) return bad("\"t\" must be a time in seconds from 0");
+        ScriptedPointerEvent event{t, e["type"] == "down", std::nullopt};
+        if (e.contains("x") || e.contains("y")) {
+            if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() || !e["y"].is_number())
+                return bad("a position needs both \"x\" and \"y\" as numbers");
+            const double x = e["x"].get<double>(), y = e["y"].get<double>();
+            if (!(x >= 0 && x <= kScreenWidth && y >= 0 && y <= kScreenHeight))
+                return bad("the position must lie on the 1080 x 1920 screen");
+            event.position = Vec2{static_cast<float>(x), static_cast<float>(y)};
         }
-        events.push_back({e["t"].get<double>(), e["type"] == "down"});
+        events.push_back(event);
     }
     load(std::move(events));
     return true;
@@ -54,7 +76,9 @@ void ScriptedInput::apply(double upcomingTime_sec) {
     // A tiny tolerance so that t = 1.25 lands on the frame whose accumulated time is 1.2499999.
     constexpr double kEpsilon = 1e-9;
     while (g_next < g_events.size() && g_events[g_next].t_sec <= upcomingTime_sec + kEpsilon) {
-        if (g_events[g_next].down) Input::press(PointerSource::Script);
+        const ScriptedPointerEvent& e = g_events[g_next];
+        if (e.position) Input::move(*e.position);
+        if (e.down) Input::press(PointerSource::Script);
         else Input::release(PointerSource::Script);
         ++g_next;
     }

@@ -1,16 +1,28 @@
-// Scripted pointer events for headless runs and tests: [{"t": 1.25, "type": "down"}, ...].
-// Each event is applied on the first frame whose time (engine "now") is at or after its t,
-// through the same Input calls a person's mouse makes.
+// Scripted pointer events for headless runs and tests, a JSON array of events:
+//
+//   [{"t": 1.25, "type": "down"}, {"t": 1.30, "type": "up"},
+//    {"t": 9.00, "type": "down", "x": 540, "y": 1210}, {"t": 9.05, "type": "up", "x": 540, "y": 1210}]
+//
+// t is the frame time in seconds; type is "down" or "up". x and y (optional, both or neither)
+// put the pointer there first, in screen units: the logical portrait screen, 1080 × 1920, origin
+// top-left, y down (the units of engine::Input::pointerPosition). Without them the pointer
+// stays where it was (the screen's centre at start). Each event is applied on the first frame
+// whose time (engine "now") is at or after its t, through the same Input calls a person's mouse
+// makes, so the UI's hit testing sees the position.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/Math.h"
 
 namespace engine {
 
 struct ScriptedPointerEvent {
     double t_sec = 0;
     bool down = true;
+    std::optional<Vec2> position;  // screen units; none: where the pointer is
 };
 
 class ScriptedInput {
@@ -20,6 +32,7 @@ public:
     static void load(std::vector<ScriptedPointerEvent> events);
     // Input phase: applies every event due by the coming frame's time (now + dt_sec).
     static void apply(double upcomingTime_sec);
+    // No event left to apply (also true when there is no script).
     static bool finished();
     static void clear();
 };
