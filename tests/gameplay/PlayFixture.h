@@ -256,7 +256,7 @@ public:
         // Events already applied must not be loaded again.
         const double now = engine::Time::timeAsDouble();
         std::erase_if(pending, [now](const engine::ScriptedPointerEvent& e) { return e.t_sec <= now + 1e-9; });
-        pending.push_back({t - kFrame / 2, down});
+        pending.push_back({t - kFrame / 2, down, std::nullopt});
         engine::ScriptedInput::load(pending);
     }
     static void pressAt(double t) { inputAt(t, true); }
