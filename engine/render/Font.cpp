@@ -1,5 +1,6 @@
-// Fonts and their glyph atlases (SDL2_ttf): opening faces once per size, rasterising glyphs
-// into a shelf-packed atlas, measuring and laying out text as quads.
+// Fonts and their glyph atlases (SDL2_ttf): reading each font file once, opening faces once
+// per size, rasterising glyphs on first use into a shelf-packed atlas that grows by doubling,
+// measuring and laying out text as quads.
 #include "engine/render/Font.h"
 
 #include <SDL.h>
@@ -40,13 +41,42 @@ char32_t nextCodepoint(std::string_view s, size_t& i) {
     return cp;
 }
 
-int atlasSide(int lineSkip) {
-    // Room for about 400 glyph cells: Latin-1 up front plus what is added later.
-    const double cell = lineSkip + kPadding;
-    const double area = 400 * cell * cell * 0.7;
-    int side = 256;
-    while (side < 4096 && double(side) * side < area) side *= 2;
-    return side;
+// Glyph coordinates are fractions of this many pixels, whatever the atlas's present size.
+constexpr int kMaxAtlasSide = 4096;
+
+int nextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n && p < kMaxAtlasSide) p *= 2;
+    return p;
+}
+
+// A font file's bytes, read once and shared by every size opened from it.
+struct FontFile {
+    void* data = nullptr;
+    size_t size = 0;
+    ~FontFile() { SDL_free(data); }
+};
+
+std::map<std::string, std::weak_ptr<FontFile>>& fontFiles() {
+    static std::map<std::string, std::weak_ptr<FontFile>> files;
+    return files;
+}
+
+// None, with SDL's error set, when the file cannot be read.
+std::shared_ptr<FontFile> readFontFile(const std::string& file) {
+    if (auto known = fontFiles()[file].lock()) return known;
+    auto f = std::make_shared<FontFile>();
+    f->data = SDL_LoadFile(file.c_str(), &f->size);
+    if (!f->data) return nullptr;
+    fontFiles()[file] = f;
+    return f;
+}
+
+// An atlas's transparent pixels are white, so filtering at glyph edges never darkens them.
+SDL_Surface* blankAtlas(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 0));
+    return s;
 }
 
 bool ensureTtf() {
@@ -64,25 +94,67 @@ Font::~Font() {
 
 std::unique_ptr<Font> Font::open(const std::string& path, const std::string& file, int pixelSize) {
     if (!ensureTtf()) return nullptr;
-    TTF_Font* face = TTF_OpenFont(file.c_str(), pixelSize);
+    std::shared_ptr<FontFile> bytes = readFontFile(file);
+    if (!bytes) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data, static_cast<int>(bytes->size));
+    TTF_Font* face = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     if (!face) return nullptr;
     std::unique_ptr<Font> f(new Font());
     f->_path = path;
     f->_pixelSize = pixelSize;
     f->_face = face;
+    f->_fileBytes = std::move(bytes);
     f->_lineHeight = static_cast<float>(TTF_FontLineSkip(face));
     f->_ascent = static_cast<float>(TTF_FontAscent(face));
     f->_descent = static_cast<float>(-TTF_FontDescent(face));
-    const int side = atlasSide(TTF_FontLineSkip(face));
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!pixels) return nullptr;
-    SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 255, 255, 0));
-    f->_ownedAtlas = Texture::fromSurface("font:" + path + "@" + std::to_string(pixelSize), pixels);
-    f->_atlas = f->_ownedAtlas.get();
-    for (char32_t c = 32; c < 127; ++c) f->find(c);
-    for (char32_t c = 160; c < 256; ++c) f->find(c);
-    f->find(kReplacement);
     return f;
+}
+
+Texture* Font::atlas() const { return _atlas.get(); }
+
+size_t Font::atlasBytes() const { return _atlas ? _atlas->cpuBytes() : 0; }
+
+// Shelf packing: glyphs left to right in rows as tall as their tallest. When the next glyph
+// fits neither in the row nor below it, the atlas doubles its shorter side (its width first)
+// and keeps every glyph where it was.
+bool Font::place(int w, int h, int& x, int& y) const {
+    if (w + 2 * kPadding > kMaxAtlasSide || h + 2 * kPadding > kMaxAtlasSide) return false;
+    if (!_atlas) {
+        const int cell = TTF_FontLineSkip(_face) + kPadding;
+        const int aw = nextPowerOfTwo(std::max({64, 2 * cell, w + 2 * kPadding}));
+        const int ah = nextPowerOfTwo(std::max({64, cell, h + 2 * kPadding}));
+        SDL_Surface* pixels = blankAtlas(aw, ah);
+        if (!pixels) return false;
+        _atlas = Texture::fromSurface("font:" + _path + "@" + std::to_string(_pixelSize), pixels);
+        _atlas->setUvSpace(kMaxAtlasSide, kMaxAtlasSide);
+    }
+    for (;;) {
+        const SDL_Surface* atlas = _atlas->surface();
+        int px = _penX, py = _penY, row = _rowHeight;
+        if (px + w + kPadding > atlas->w) {
+            px = kPadding;
+            py += row + kPadding;
+            row = 0;
+        }
+        if (px + w + kPadding <= atlas->w && py + h + kPadding <= atlas->h) {
+            _penX = px + w + kPadding;
+            _penY = py;
+            _rowHeight = std::max(row, h);
+            x = px;
+            y = py;
+            return true;
+        }
+        const int gw = atlas->w <= atlas->h ? atlas->w * 2 : atlas->w;
+        const int gh = atlas->w <= atlas->h ? atlas->h : atlas->h * 2;
+        if (gw > kMaxAtlasSide || gh > kMaxAtlasSide) return false;
+        SDL_Surface* grown = blankAtlas(gw, gh);
+        if (!grown) return false;
+        SDL_Surface* old = _atlas->surface();
+        SDL_SetSurfaceBlendMode(old, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(old, nullptr, grown, nullptr);
+        _atlas->replaceSurface(grown);
+        _atlas->setUvSpace(kMaxAtlasSide, kMaxAtlasSide);
+    }
 }
 
 const Glyph* Font::find(char32_t cp) const {
@@ -134,13 +206,8 @@ const Glyph* Font::add(char32_t cp) const {
         return &stored;
     }
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    SDL_Surface* atlas = _atlas->surface();
-    if (_penX + w + kPadding > atlas->w) {
-        _penX = kPadding;
-        _penY += _rowHeight + kPadding;
-        _rowHeight = 0;
-    }
-    if (_penY + h + kPadding > atlas->h) {
+    int ax = 0, ay = 0;
+    if (!place(w, h, ax, ay)) {
         if (!_atlasFullWarned) {
             Log::warning("Glyph atlas of " + _path + " at " + std::to_string(_pixelSize) +
                          " px is full; further new characters are not drawn");
@@ -150,11 +217,11 @@ const Glyph* Font::add(char32_t cp) const {
         _glyphs.erase(cp);
         return nullptr;
     }
-    SDL_Rect src{x0, y0, w, h}, dst{_penX, _penY, w, h};
+    SDL_Rect src{x0, y0, w, h}, dst{ax, ay, w, h};
     SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(rgba, &src, atlas, &dst);
+    SDL_BlitSurface(rgba, &src, _atlas->surface(), &dst);
     SDL_FreeSurface(rgba);
-    _atlas->markDirty();
+    _atlas->markDirty(ax, ay, w, h);
 
     // SDL_ttf puts the pen at x = max(0, -minx) and the baseline at y = max(ascent, maxy).
     const float surfaceLeft = static_cast<float>(std::min(0, minx));
@@ -163,9 +230,8 @@ const Glyph* Font::add(char32_t cp) const {
     g.offsetY = surfaceTop + y0;
     g.width = static_cast<float>(w);
     g.height = static_cast<float>(h);
-    g.uv = {float(_penX) / atlas->w, float(_penY) / atlas->h, float(w) / atlas->w, float(h) / atlas->h};
-    _penX += w + kPadding;
-    _rowHeight = std::max(_rowHeight, h);
+    constexpr float side = kMaxAtlasSide;
+    g.uv = {ax / side, ay / side, w / side, h / side};
     stored = g;
     return &stored;
 }
@@ -296,6 +362,13 @@ Font* Fonts::get(const std::string& requested, int pixelSize) {
 void Fonts::clear() {
     fallbacks().clear();
     fontCache().clear();
+    fontFiles().clear();
+}
+
+size_t Fonts::atlasBytes() {
+    size_t total = 0;
+    for (const auto& [key, font] : fontCache()) total += font->atlasBytes();
+    return total;
 }
 
 }  // namespace engine

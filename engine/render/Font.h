@@ -1,6 +1,10 @@
 // Fonts: a TrueType face at one pixel size, with its glyphs rasterised once into an atlas
-// texture (SDL2_ttf). Printable ASCII and Latin-1 are rasterised when the font is opened;
-// other characters join the atlas the first time they are asked for.
+// texture (SDL2_ttf). A character joins the atlas the first time it is measured or drawn; the
+// atlas starts small and doubles a side when it is full (up to 4096 × 4096), so a font holds
+// only what the game shows in it: a 300 px count-down needs four digits, not 200 letters.
+// Glyph texture coordinates are fractions of the largest atlas, so quads laid out before the
+// atlas grew stay right (the renderer scales them to its present size). Each font file is
+// read once and shared by every size of it.
 //
 //   engine::Font* f = engine::Fonts::getDefault(48);
 //   engine::Vec2 size = f->measure("Score 120");             // logical pixels
@@ -31,7 +35,7 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 // One rasterised character.
 struct Glyph {
-    Rect uv;              // normalised rectangle in the atlas
+    Rect uv;              // in the atlas, as fractions of its uv space (Texture::setUvSpace)
     float width = 0;      // bitmap size in pixels
     float height = 0;
     float offsetX = 0;    // from the pen position to the bitmap's left edge
@@ -58,8 +62,10 @@ public:
     const Glyph* glyph(char32_t codepoint);
     // Extra spacing between two characters (kerning), in pixels.
     float kerning(char32_t previous, char32_t next) const;
-    // The atlas every glyph quad samples.
-    Texture* atlas() const { return _atlas; }
+    // The atlas every glyph quad samples (none before the first visible glyph).
+    Texture* atlas() const;
+    // Bytes of the atlas's pixels (0 before the first visible glyph).
+    size_t atlasBytes() const;
 
     // Appends two triangles per visible character to vertices (6 vertices each, ready for
     // Canvas::drawTriangles with atlas()). origin is the text block's anchor point; the
@@ -77,14 +83,17 @@ private:
     // The glyph, rasterising it into the atlas on first use; none when the face lacks it.
     const Glyph* find(char32_t codepoint) const;
     const Glyph* add(char32_t codepoint) const;
+    // A place for a w × h bitmap, growing the atlas when needed; false when it is full.
+    bool place(int w, int h, int& x, int& y) const;
     float lineWidth(std::string_view utf8) const;
 
     std::string _path;
     int _pixelSize = 0;
     float _lineHeight = 0, _ascent = 0, _descent = 0;
     TTF_Font* _face = nullptr;
-    Texture* _atlas = nullptr;
-    std::unique_ptr<Texture> _ownedAtlas;
+    std::shared_ptr<const void> _fileBytes;  // the font file, read once per file; the face reads it
+    // Made with the first glyph that has ink.
+    mutable std::unique_ptr<Texture> _atlas;
     // Glyphs are added on demand even by const queries (measuring), hence mutable.
     mutable Glyph _ascii[128];
     mutable bool _asciiKnown[128] = {};
@@ -107,6 +116,8 @@ public:
     static Font* getDefault(int pixelSize) { return get(std::string(), pixelSize); }
     // Closes every font (tests, shutdown): invalidates every Font* handed out.
     static void clear();
+    // Bytes of every open font's atlas pixels (benchmarks, the GM console).
+    static size_t atlasBytes();
 };
 
 }  // namespace engine

@@ -110,6 +110,12 @@ void RenderBatch::flush() {
         return;
     }
     SDL_Texture* tex = _texture ? _texture->sdlTexture(_renderer) : nullptr;
+    // An atlas that grows hands out coordinates in a fixed space of its own (see
+    // Texture::setUvSpace); here they become fractions of its present size.
+    if (tex && _texture->uvScale() != Vec2{1, 1}) {
+        const Vec2 k = _texture->uvScale();
+        for (Vertex& v : _vertices) v.uv = {v.uv.x * k.x, v.uv.y * k.y};
+    }
     if (tex) {
         SDL_SetTextureBlendMode(tex, sdlBlend(_blend));
     } else {

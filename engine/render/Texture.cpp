@@ -1,10 +1,12 @@
 // Texture loading and the texture cache: PNG and SVG through SDL2_image, the checker
-// placeholder for images that cannot be read, and the lazily made GPU copies.
+// placeholder for images that cannot be read, and the lazily made GPU copies (uploaded by
+// the changed rectangle; file images then drop their CPU pixels).
 #include "engine/render/Texture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -88,6 +90,10 @@ SDL_Surface* decode(SDL_RWops* rw, bool svg, int w, int h) {
     return s;
 }
 
+SDL_Surface* decodeFile(const std::string& file, bool svg, int w, int h) {
+    return decode(SDL_RWFromFile(file.c_str(), "rb"), svg, w, h);
+}
+
 // Every live texture, cached or not (font atlases), so GPU copies can all be dropped.
 // Never destroyed: textures cached in other statics leave it during exit.
 std::vector<Texture*>& live() {
@@ -121,8 +127,59 @@ std::unique_ptr<Texture> Texture::fromSurface(std::string path, SDL_Surface* sur
     t->_width = surface ? surface->w : 0;
     t->_height = surface ? surface->h : 0;
     t->_placeholder = placeholder;
+    t->markDirty();
     live().push_back(t.get());
     return t;
+}
+
+void Texture::markDirty() { markDirty(0, 0, _width, _height); }
+
+void Texture::markDirty(int x, int y, int w, int h) {
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(_width, x + w), y1 = std::min(_height, y + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (!_dirty) {
+        _dirtyX0 = x0, _dirtyY0 = y0, _dirtyX1 = x1, _dirtyY1 = y1;
+        _dirty = true;
+        return;
+    }
+    _dirtyX0 = std::min(_dirtyX0, x0), _dirtyY0 = std::min(_dirtyY0, y0);
+    _dirtyX1 = std::max(_dirtyX1, x1), _dirtyY1 = std::max(_dirtyY1, y1);
+}
+
+void Texture::replaceSurface(SDL_Surface* surface) {
+    releaseGpu();
+    if (_surface) SDL_FreeSurface(_surface);
+    _surface = surface;
+    _width = surface ? surface->w : 0;
+    _height = surface ? surface->h : 0;
+    _sourceFile.clear();  // the pixels are ours now, not the file's
+    _dirty = false;
+    markDirty();
+}
+
+void Texture::setUvSpace(int width, int height) {
+    _uvScale = {_width > 0 && width > 0 ? float(width) / _width : 1.0f,
+                _height > 0 && height > 0 ? float(height) / _height : 1.0f};
+}
+
+size_t Texture::cpuBytes() const { return _surface ? static_cast<size_t>(_surface->h) * _surface->pitch : 0; }
+
+bool Texture::reload() {
+    if (_sourceFile.empty()) return false;
+    SDL_Surface* s = decodeFile(_sourceFile, _svg, _rasterWidth, _rasterHeight);
+    if (s && s->w == _width && s->h == _height) {
+        _surface = s;
+        return true;
+    }
+    // The file changed or went away since it was first read: the checker keeps the size.
+    Log::error("Cannot load image " + _sourceFile + " again: " +
+               (s ? std::string("its size changed") : std::string(IMG_GetError())) + " (drawing a placeholder)");
+    if (s) SDL_FreeSurface(s);
+    _surface = makeChecker(std::max(1, _width), std::max(1, _height));
+    _placeholder = true;
+    _sourceFile.clear();
+    return _surface != nullptr;
 }
 
 void Texture::setFilter(TextureFilter filter) {
@@ -132,9 +189,10 @@ void Texture::setFilter(TextureFilter filter) {
 }
 
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* renderer) {
-    if (!_surface || !renderer) return nullptr;
+    if (!renderer || _width <= 0 || _height <= 0) return nullptr;
     if (_gpu && _gpuOwner != renderer) releaseGpu();
     if (!_gpu) {
+        if (!_surface && !reload()) return nullptr;
         _gpu = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, _width, _height);
         if (!_gpu) {
             Log::error("Cannot make a texture for " + _path + ": " + SDL_GetError());
@@ -143,11 +201,17 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* renderer) {
         _gpuOwner = renderer;
         SDL_SetTextureBlendMode(_gpu, SDL_BLENDMODE_BLEND);
         setFilter(_filter);
-        _dirty = true;
+        markDirty();
     }
-    if (_dirty) {
-        SDL_UpdateTexture(_gpu, nullptr, _surface->pixels, _surface->pitch);
+    if (_dirty && _surface) {
+        const SDL_Rect r{_dirtyX0, _dirtyY0, _dirtyX1 - _dirtyX0, _dirtyY1 - _dirtyY0};
+        const auto* first = static_cast<const uint8_t*>(_surface->pixels) + r.y * _surface->pitch + r.x * 4;
+        SDL_UpdateTexture(_gpu, &r, first, _surface->pitch);
         _dirty = false;
+    }
+    if (!_sourceFile.empty() && _surface) {  // the file keeps the image; the GPU has it now
+        SDL_FreeSurface(_surface);
+        _surface = nullptr;
     }
     return _gpu;
 }
@@ -157,7 +221,7 @@ void Texture::releaseGpu() {
     if (_gpu && _gpuOwner == detail::liveRenderer()) SDL_DestroyTexture(_gpu);
     _gpu = nullptr;
     _gpuOwner = nullptr;
-    _dirty = true;
+    markDirty();
 }
 
 Texture* Textures::get(const std::string& path, int rasterWidth, int rasterHeight) {
@@ -168,12 +232,17 @@ Texture* Textures::get(const std::string& path, int rasterWidth, int rasterHeigh
 
     const std::filesystem::path file =
         std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : Paths::asset(path);
-    SDL_Surface* s = decode(SDL_RWFromFile(file.string().c_str(), "rb"), svg, rasterWidth, rasterHeight);
+    SDL_Surface* s = decodeFile(file.string(), svg, rasterWidth, rasterHeight);
     if (!s) {
         Log::error("Cannot load image " + file.string() + ": " + IMG_GetError() + " (drawing a placeholder)");
         return placeholderFor(key, rasterWidth, rasterHeight);
     }
-    return store(std::move(key), Texture::fromSurface(path, s));
+    std::unique_ptr<Texture> t = Texture::fromSurface(path, s);
+    t->_sourceFile = file.string();
+    t->_svg = svg;
+    t->_rasterWidth = rasterWidth;
+    t->_rasterHeight = rasterHeight;
+    return store(std::move(key), std::move(t));
 }
 
 Texture* Textures::fromMemory(const std::string& key, const void* data, size_t size, int rasterWidth,
@@ -206,6 +275,12 @@ Texture* Textures::white() {
 }
 
 size_t Textures::cachedCount() { return cache().size(); }
+
+size_t Textures::cpuBytes() {
+    size_t total = 0;
+    for (const Texture* t : live()) total += t->cpuBytes();
+    return total;
+}
 
 void Textures::releaseGpu() {
     for (Texture* t : live()) t->releaseGpu();

@@ -7,9 +7,11 @@
 // get() never returns null: an image that cannot be read logs an error naming the file and
 // gives a magenta/black checker placeholder, so the game runs on and the gap is visible.
 //
-// A texture keeps its pixels on the CPU and makes its GPU copy the first time it is drawn
-// with a live renderer; textures therefore load fine before the renderer exists (headless
-// runs, tests).
+// A texture keeps its pixels on the CPU until it is first drawn with a live renderer; textures
+// therefore load fine before the renderer exists (headless runs, tests). Once its GPU copy is
+// made, an image read from a file lets go of its CPU pixels (it reads the file again should
+// the renderer ever need a new copy); textures that are written to (font atlases) or that came
+// from bytes in memory keep theirs, and upload only the part that changed.
 #pragma once
 
 #include <cstddef>
@@ -47,17 +49,31 @@ public:
 
     // Renderer internals: the GPU copy for the renderer, made or refreshed on demand.
     SDL_Texture* sdlTexture(SDL_Renderer* renderer);
-    // The CPU pixels (RGBA32). Writing to them requires markDirty() afterwards.
+    // The CPU pixels (RGBA32); none once a file image has been uploaded. Writing to them
+    // requires markDirty() afterwards (of the rectangle written, when known).
     SDL_Surface* surface() const { return _surface; }
-    void markDirty() { _dirty = true; }
-    // Drops the GPU copy (the renderer is going away); the pixels stay.
+    void markDirty();
+    void markDirty(int x, int y, int w, int h);
+    // Puts a new RGBA32 surface (of any size) in place of the pixels; the GPU copy is made anew.
+    void replaceSurface(SDL_Surface* surface);
+    // Texture coordinates drawn with this texture are fractions of uvSpace pixels rather than of
+    // its own size (an atlas that grows keeps every coordinate it has handed out valid). The
+    // renderer multiplies them by uvScale() when it draws.
+    void setUvSpace(int width, int height);
+    Vec2 uvScale() const { return _uvScale; }
+    // Drops the GPU copy (the renderer is going away); the pixels stay, or are read again.
     void releaseGpu();
+    // Bytes held for this texture on the CPU (its pixels, when it has them).
+    size_t cpuBytes() const;
 
-    // Takes ownership of an RGBA32 surface.
+    // Takes ownership of an RGBA32 surface; the texture keeps it.
     static std::unique_ptr<Texture> fromSurface(std::string path, SDL_Surface* surface, bool placeholder = false);
 
 private:
+    friend class Textures;
     Texture() = default;
+    // Makes the pixels again from the file they came from; false when that is not possible.
+    bool reload();
 
     std::string _path;
     SDL_Surface* _surface = nullptr;
@@ -65,8 +81,14 @@ private:
     SDL_Renderer* _gpuOwner = nullptr;
     int _width = 0, _height = 0;
     bool _placeholder = false;
-    bool _dirty = true;
+    bool _dirty = false;        // the dirty rectangle needs uploading
+    int _dirtyX0 = 0, _dirtyY0 = 0, _dirtyX1 = 0, _dirtyY1 = 0;  // [x0, x1) × [y0, y1)
     TextureFilter _filter = TextureFilter::Linear;
+    Vec2 _uvScale{1, 1};
+    // Set for images read from a file: they let go of their pixels once uploaded.
+    std::string _sourceFile;
+    int _rasterWidth = 0, _rasterHeight = 0;
+    bool _svg = false;
 };
 
 class Textures {
@@ -84,6 +106,8 @@ public:
     static Texture* white();
     // How many textures are cached (tests).
     static size_t cachedCount();
+    // Bytes of pixels every live texture holds on the CPU (benchmarks, the GM console).
+    static size_t cpuBytes();
     // Releases every GPU copy (renderer shutdown); the textures stay valid.
     static void releaseGpu();
     // Forgets every cached texture (tests only: invalidates every Texture* handed out).

@@ -136,6 +136,34 @@ TEST_F(RenderTest, SvgSizesAreReadAsTheRasteriserReadsThemAndSizelessOnesAreRefu
     EXPECT_TRUE(log.contains("Cannot decode image downloaded-badge: not a readable SVG document")) << log.all();
 }
 
+// A file image lets go of its CPU pixels once the GPU has them, and reads its file again when
+// a new renderer needs a copy.
+TEST_F(RenderTest, FileImagesDropTheirPixelsOnceUploadedAndReloadForANewRenderer) {
+    const auto dir = render_test::tempDir();
+    Texture* t = Textures::get(render_test::writePng(dir / "green.png", 16, 16, {0, 255, 0, 255}));
+    ASSERT_NE(t->surface(), nullptr) << "pixels kept until drawn";
+    const size_t before = Textures::cpuBytes();
+    makeCamera(Color::black());
+    auto* o = GameObject::create("green");
+    o->addComponent<SpriteRenderer>()->setSprite(Sprite::fromTexture(t, 16.0f / 2));  // 2 units
+    Image first(shoot("first.png"));
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(near(first.at(540, 960), 0, 255, 0));
+    EXPECT_EQ(t->surface(), nullptr);
+    EXPECT_EQ(t->cpuBytes(), 0u);
+    EXPECT_EQ(Textures::cpuBytes(), before - 16 * 16 * 4);
+    EXPECT_EQ(t->width(), 16) << "the size stays known";
+
+    RendererConfig config;
+    config.headless = true;
+    Renderer::shutdown();
+    ASSERT_TRUE(Renderer::init(config));
+    Image second(shoot("second.png"));
+    ASSERT_TRUE(second.ok());
+    EXPECT_TRUE(near(second.at(540, 960), 0, 255, 0)) << "read again for the new renderer";
+    EXPECT_FALSE(t->isPlaceholder());
+}
+
 // ---- camera --------------------------------------------------------------------------------
 
 TEST_F(RenderTest, CameraMapsWorldToTheLogicalScreenAndBack) {

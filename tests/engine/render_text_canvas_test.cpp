@@ -130,6 +130,80 @@ TEST_F(RenderTest, WorldTextFollowsItsTransform) {
     EXPECT_EQ(bright(480, 600), 0);
 }
 
+// The atlas holds what was asked for and grows as more is: quads laid out before it grew
+// must still draw their own glyphs afterwards, and glyphs added after the first upload
+// must reach the GPU copy.
+TEST_F(RenderTest, AtlasGrowsOnDemandAndEarlierQuadsStillDrawTheirGlyphs) {
+    makeCamera(Color::black());
+    Font* f = Fonts::getDefault(150);
+    EXPECT_EQ(f->atlas(), nullptr) << "no glyph rasterised before one is asked for";
+    std::vector<Vertex> early;
+    f->appendQuads("321", {100, 200}, Color::white(), early);
+    ASSERT_NE(f->atlas(), nullptr);
+    const int firstWidth = f->atlas()->width(), firstHeight = f->atlas()->height();
+    EXPECT_LE(size_t(firstWidth) * firstHeight * 4, 1024u * 1024) << "three digits fit a small atlas";
+
+    auto drawEarly = [&] { Canvas::drawTriangles(f->atlas(), early); };
+    const int layer = Canvas::addLayer(0, drawEarly);
+    Image before(shoot("before.png"));
+
+    // Enough new characters to double the atlas a few times, while it is already on the GPU.
+    std::string many;
+    for (char c = 'A'; c <= 'Z'; ++c) many += c;
+    for (char c = 'a'; c <= 'z'; ++c) many += c;
+    many += "\xC3\xA9\xC3\xB1\xC3\x9F\xC3\xB8";
+    std::vector<Vertex> late;
+    f->appendQuads(many, {20, 900}, Color::white(), late);
+    EXPECT_GT(f->atlas()->width() * f->atlas()->height(), firstWidth * firstHeight) << "the atlas grew";
+    const int lateLayer = Canvas::addLayer(1, [&] { Canvas::drawTriangles(f->atlas(), late); });
+    Image after(shoot("after.png"));
+    Canvas::removeLayer(layer);
+    Canvas::removeLayer(lateLayer);
+    ASSERT_TRUE(before.ok());
+    ASSERT_TRUE(after.ok());
+
+    long inked = 0, changed = 0;
+    for (int y = 200; y < 200 + int(f->lineHeight()); ++y)
+        for (int x = 100; x < 400; ++x) {
+            inked += before.at(x, y).r > 128;
+            changed += std::abs(before.at(x, y).r - after.at(x, y).r) > 2;
+        }
+    EXPECT_GT(inked, 2000);
+    EXPECT_EQ(changed, 0) << "quads laid out before the atlas grew sample the same pixels";
+    long lateInk = 0;
+    for (int y = 900; y < 900 + int(f->lineHeight()); ++y)
+        for (int x = 20; x < 1080; ++x) lateInk += after.at(x, y).r > 128;
+    EXPECT_GT(lateInk, 20000) << "glyphs added after the first upload are drawn";
+
+    // One more glyph with room to spare: only its rectangle is uploaded, and it shows.
+    const int w = f->atlas()->width(), h = f->atlas()->height();
+    std::vector<Vertex> one;
+    f->appendQuads("?", {500, 1500}, Color::white(), one);
+    ASSERT_EQ(f->atlas()->width() * f->atlas()->height(), w * h) << "fits without growing";
+    const int oneLayer = Canvas::addLayer(0, [&] {
+        drawEarly();
+        Canvas::drawTriangles(f->atlas(), one);
+    });
+    Image last(shoot("last.png"));
+    Canvas::removeLayer(oneLayer);
+    long questionInk = 0;
+    for (int y = 1500; y < 1500 + int(f->lineHeight()); ++y)
+        for (int x = 480; x < 700; ++x) questionInk += last.at(x, y).r > 128;
+    EXPECT_GT(questionInk, 1000);
+    EXPECT_EQ(last.at(150, 260).r, before.at(150, 260).r);
+}
+
+TEST_F(RenderTest, LargeFontAtlasesHoldOnlyTheirGlyphs) {
+    // A count-down's size: before, each size took a 4096 × 4096 atlas pre-filled with Latin-1.
+    Font* f = Fonts::get(Fonts::kDefaultBoldPath, 300);
+    f->measure("3");
+    ASSERT_NE(f->atlas(), nullptr);
+    EXPECT_LE(f->atlasBytes(), 2u * 1024 * 1024);
+    EXPECT_EQ(f->atlasBytes(), size_t(f->atlas()->width()) * f->atlas()->height() * 4);
+    EXPECT_EQ(Fonts::get(Fonts::kDefaultBoldPath, 300), f);
+    EXPECT_GE(Fonts::atlasBytes(), f->atlasBytes());
+}
+
 // ---- canvas --------------------------------------------------------------------------------
 
 TEST_F(RenderTest, CanvasLayersRunInOrderAndMayChangeTheListWhileDrawing) {
