@@ -100,7 +100,8 @@ int runGame(const Options& options) {
     engine::RendererConfig config;
     config.headless = options.headless;
     if (!engine::Renderer::init(config)) return 1;
-    if (options.headless) engine::Mixer::get().openHeadless();
+    // Nobody hears a headless run: its music is scanned for its length, not decoded.
+    if (options.headless) engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);
     else engine::Mixer::get().openDevice();
     if (const auto script = engine::CommandLine::value("input"); script && !engine::ScriptedInput::loadFile(*script))
         return 1;

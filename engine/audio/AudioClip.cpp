@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,11 @@ namespace engine {
 AudioClip::AudioClip(std::string name, std::vector<int16_t> stereo_samples, int sample_rate)
     : _name(std::move(name)), _samples(std::move(stereo_samples)), _sampleRate(sample_rate > 0 ? sample_rate : 48000) {
     if (_samples.size() % 2) _samples.pop_back();
+    _frames = static_cast<int64_t>(_samples.size() / 2);
 }
+
+AudioClip::AudioClip(std::string name, int64_t frames, int sample_rate)
+    : _name(std::move(name)), _frames(std::max<int64_t>(0, frames)), _sampleRate(sample_rate > 0 ? sample_rate : 48000) {}
 
 namespace {
 
@@ -49,18 +54,19 @@ ClipResult decodeWav(std::span<const uint8_t> bytes, const std::string& name) {
     return {std::make_shared<AudioClip>(name, std::move(pcm), spec.freq), {}};
 }
 
-ClipResult AudioClip::decode(std::span<const uint8_t> bytes, const std::string& name) {
+ClipResult AudioClip::decode(std::span<const uint8_t> bytes, const std::string& name, AudioLoad how) {
     if (bytes.empty()) return {nullptr, name + ": the file is empty"};
-    return looksLikeWav(bytes) ? decodeWav(bytes, name) : decodeMp3(bytes, name);
+    if (looksLikeWav(bytes)) return decodeWav(bytes, name);
+    return how == AudioLoad::LengthOnly ? scanMp3(bytes, name) : decodeMp3(bytes, name);
 }
 
-ClipResult AudioClip::loadFile(const std::filesystem::path& path) {
+ClipResult AudioClip::loadFile(const std::filesystem::path& path, AudioLoad how) {
     const std::string name = path.filename().string();
     std::ifstream in(path, std::ios::binary);
     if (!in) return {nullptr, path.string() + ": the file could not be opened"};
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return {nullptr, path.string() + ": the file could not be read"};
-    ClipResult r = decode(bytes, name);
+    ClipResult r = decode(bytes, name, how);
     // Decoder errors begin with the bare name; the full path tells the player where to look.
     if (!r) r.error = path.string() + r.error.substr(name.size());
     return r;

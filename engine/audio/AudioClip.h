@@ -2,6 +2,11 @@
 // rate (the mixer resamples on the fly), plus the loaders that make clips from WAV and
 // MP3 files or bytes. A clip never changes after it is made, so the mixer's audio thread
 // can read it while the main thread holds it through a shared pointer.
+//
+// A clip may also be "length only": the length and rate of a sound that nobody will hear
+// (a headless run's music), found by scanning the MP3's frames instead of decoding them. It
+// plays silently with exactly the positions and end of its decoded self, and a file that
+// would fail to decode fails to load in the same words.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,9 @@ namespace engine {
 
 class AudioClip;
 
+// How a loader makes a clip from an MP3: decoded, or its length only (WAV is always decoded).
+enum class AudioLoad { Decode, LengthOnly };
+
 // The result of a load: a clip, or an error text that names the file.
 struct ClipResult {
     std::shared_ptr<const AudioClip> clip;
@@ -27,28 +35,37 @@ class AudioClip {
 public:
     // `stereo_samples` holds frames * 2 interleaved left/right samples.
     AudioClip(std::string name, std::vector<int16_t> stereo_samples, int sample_rate);
+    // A length-only clip of `frames` frames.
+    AudioClip(std::string name, int64_t frames, int sample_rate);
 
     const std::string& name() const { return _name; }
     int sampleRate() const { return _sampleRate; }
-    int64_t frames() const { return static_cast<int64_t>(_samples.size() / 2); }
+    int64_t frames() const { return _frames; }
     double length() const { return static_cast<double>(frames()) / _sampleRate; }  // seconds
-    const int16_t* samples() const { return _samples.data(); }
+    // The samples; none for a length-only clip.
+    const int16_t* samples() const { return _samples.empty() ? nullptr : _samples.data(); }
+    bool lengthOnly() const { return _samples.empty() && _frames > 0; }
     std::size_t memoryBytes() const { return _samples.capacity() * sizeof(int16_t) + sizeof(*this); }
 
     // Reads and decodes a WAV or MP3 file (told apart by content, not by extension).
-    static ClipResult loadFile(const std::filesystem::path& path);
+    static ClipResult loadFile(const std::filesystem::path& path, AudioLoad how = AudioLoad::Decode);
     // Decodes WAV or MP3 bytes; `name` is used for the clip and in error texts.
-    static ClipResult decode(std::span<const uint8_t> bytes, const std::string& name);
+    static ClipResult decode(std::span<const uint8_t> bytes, const std::string& name,
+                             AudioLoad how = AudioLoad::Decode);
 
 private:
     std::string _name;
     std::vector<int16_t> _samples;
+    int64_t _frames = 0;
     int _sampleRate;
 };
 
 // Decoders behind AudioClip::decode, exposed for tests and benchmarks.
 // `max_threads` > 1 lets a long MP3 decode in parallel segments (bit-identical output).
 ClipResult decodeMp3(std::span<const uint8_t> bytes, const std::string& name, int max_threads = 0);
+// The MP3's length and rate from a scan of its frames, with every check decodeMp3 makes
+// before it decodes: the same clip length, or the same error.
+ClipResult scanMp3(std::span<const uint8_t> bytes, const std::string& name);
 ClipResult decodeWav(std::span<const uint8_t> bytes, const std::string& name);
 
 }  // namespace engine

@@ -303,6 +303,39 @@ void Mixer::mixVoice(int index, float* out, int frames, int64_t dsp_start) {
     const bool loop = s.loop.load(std::memory_order_relaxed);
     const float target = s.mute.load(std::memory_order_relaxed) ? 0.0f : s.volume.load(std::memory_order_relaxed);
     const int span = frames - first;
+    if (!pcm && !loop) {
+        // A length-only clip: the same steps as the loop below, without the sound. Output
+        // frame k of this buffer (counted from `first`) starts at ticks + k·step; the voice
+        // ends at the first k whose start lies at or past the clip's end.
+        const int64_t ticks = v.ticks(), endTicks = length * kTicksPerFrame;
+        const int64_t toEnd = ticks >= endTicks ? 0 : (endTicks - ticks + step - 1) / step;
+        const int64_t advanced = std::min<int64_t>(toEnd, span);
+        const int64_t now = ticks + advanced * step;
+        v.idx = now / kTicksPerFrame;
+        v.frac = now % kTicksPerFrame;
+        v.gain = target;
+        if (toEnd <= span) {
+            v.segEndDsp = dsp_start + first + toEnd;
+            retire(index);
+        }
+        return;
+    }
+    if (!pcm) {  // a looping length-only clip: the loop below, silent
+        for (int i = first; i < frames; ++i) {
+            if (v.idx >= length) {
+                v.idx = 0;
+                v.frac = 0;
+                v.beginSegment(dsp_start + i);
+            }
+            v.frac += step;
+            while (v.frac >= kTicksPerFrame) {
+                v.frac -= kTicksPerFrame;
+                ++v.idx;
+            }
+        }
+        v.gain = target;
+        return;
+    }
     // A change of volume ramps over the buffer instead of clicking.
     const float gainStep = (target - v.gain) / static_cast<float>(std::max(span, 1));
     float gain = v.gain;
@@ -447,10 +480,11 @@ void Mixer::resetVoices() {
     _scratch.assign(static_cast<std::size_t>(kMaxBufferFrames) * kChannels, 0.0f);
 }
 
-void Mixer::openHeadless() {
+void Mixer::openHeadless(HeadlessAudio audio) {
     close();
     resetVoices();
     _mode = MixerMode::Headless;
+    _clipLoading = audio == HeadlessAudio::LengthOnly ? AudioLoad::LengthOnly : AudioLoad::Decode;
     _bufferFrames = kMaxBufferFrames;
     _latencyFrames = 0;
 }
@@ -458,6 +492,7 @@ void Mixer::openHeadless() {
 bool Mixer::openDevice() {
     close();
     resetVoices();
+    _clipLoading = AudioLoad::Decode;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warning(std::string("Mixer: no audio (") + SDL_GetError() + "); playing silently");
         _mode = MixerMode::NoDevice;
@@ -555,7 +590,7 @@ void Mixer::workerLoop() {
         _jobs.pop_front();
         ++_busy;
         lock.unlock();
-        ClipResult result = AudioClip::loadFile(job.path);
+        ClipResult result = AudioClip::loadFile(job.path, job.how);
         lock.lock();
         _done.push_back({std::move(job.done), std::move(result)});
         --_busy;
@@ -566,7 +601,7 @@ void Mixer::workerLoop() {
 void Mixer::loadClipAsync(const std::filesystem::path& path, ClipCallback done) {
     {
         std::lock_guard lock(_loadMutex);
-        _jobs.push_back({path, std::move(done)});
+        _jobs.push_back({path, _clipLoading, std::move(done)});
     }
     startWorker();
     _loadWake.notify_one();

@@ -5,6 +5,9 @@
 //   Headless  no device: the frame loop drives the mix with the virtual frame time, so the
 //             clock and every position are exact and repeatable;
 //   NoDevice  the fallback when no device opens: driven like Headless, by real frame time.
+// A headless mixer that nobody listens to (a headless run of the game) loads MP3s length only
+// (see AudioClip): their voices advance, end and report positions exactly as decoded ones
+// would, and add nothing to the mix.
 //
 // Sections: clock and positions · threading · API.
 //
@@ -47,6 +50,10 @@ namespace engine {
 
 enum class MixerMode { Closed, Device, Headless, NoDevice };
 
+// What a headless mixer makes of the MP3s it loads: decoded (tests that inspect the mix), or
+// their length only (runs that nobody hears).
+enum class HeadlessAudio { Decoded, LengthOnly };
+
 // Names one voice; it goes stale (every call on it does nothing) once the voice has ended
 // or been stopped and its slot reused.
 struct VoiceHandle {
@@ -77,11 +84,13 @@ public:
     // Opens the SDL audio device; when none opens, logs a warning and runs in NoDevice mode.
     // Returns true when a device is playing.
     bool openDevice();
-    void openHeadless();
+    void openHeadless(HeadlessAudio audio = HeadlessAudio::Decoded);
     // Stops every voice and the device; loads still running finish, undelivered results are
     // dropped. Safe to call when closed.
     void close();
     MixerMode mode() const { return _mode; }
+    // How loads for this mixer read MP3s: LengthOnly in a LengthOnly headless mixer.
+    AudioLoad clipLoading() const { return _clipLoading; }
 
     // The frame loop calls this once per frame on the main thread, in every mode. Headless and
     // NoDevice: mixes dt_sec of audio (fractions of a frame carry over). Headless also waits
@@ -140,6 +149,7 @@ private:
     struct Voice;
     struct LoadJob {
         std::filesystem::path path;
+        AudioLoad how;
         ClipCallback done;
     };
     struct Completion {
@@ -162,6 +172,7 @@ private:
     void workerLoop();
 
     MixerMode _mode = MixerMode::Closed;
+    AudioLoad _clipLoading = AudioLoad::Decode;
     uint32_t _device = 0;
     int _bufferFrames = kMaxBufferFrames;
     int _latencyFrames = 0;

@@ -5,6 +5,9 @@
 //
 // A file that announces more audio than it holds (a truncated download or copy) is an
 // error, not a shorter song: the game would otherwise end the song early without telling.
+//
+// A scan (scanMp3) makes the same checks from the frame headers alone and gives the same
+// length, for runs that never play what they load.
 #include "engine/audio/AudioClip.h"
 
 #include <mpg123.h>
@@ -135,7 +138,35 @@ int segmentCount(int64_t frames, int max_threads) {
     return std::clamp(max_threads, 1, kMaxSegments);
 }
 
+// Reads the format and scans every frame: the rate and the length in sample frames, or the
+// error text of a file that is no MP3, holds no audio or is truncated.
+std::string probeMp3(Decoder& probe, const std::string& name, long& rate, int64_t& frames) {
+    if (!probe.readFormat(rate)) return name + ": not a readable MP3 (" + probe.error() + ")";
+    // The announced length (from the encoder's header, or estimated from the size) before
+    // the scan, the real one after it.
+    const int64_t announced = mpg123_length(probe.handle());
+    if (mpg123_scan(probe.handle()) != MPG123_OK) return name + ": damaged MP3 (" + probe.error() + ")";
+    frames = mpg123_length(probe.handle());
+    if (frames <= 0) return name + ": the MP3 holds no audio";
+    const int64_t tolerance = std::max<int64_t>(announced / 100, 4 * kMp3FrameSamples);
+    if (announced > 0 && frames + tolerance < announced) {
+        return name + ": the MP3 is truncated (" + std::to_string(frames) + " of " + std::to_string(announced) +
+               " samples present)";
+    }
+    return {};
+}
+
 }  // namespace
+
+ClipResult scanMp3(std::span<const uint8_t> bytes, const std::string& name) {
+    initLibraryOnce();
+    if (bytes.empty()) return {nullptr, name + ": the file is empty"};
+    Decoder probe(bytes);
+    long rate = 0;
+    int64_t frames = 0;
+    if (std::string error = probeMp3(probe, name, rate, frames); !error.empty()) return {nullptr, error};
+    return {std::make_shared<AudioClip>(name, frames, static_cast<int>(rate)), {}};
+}
 
 ClipResult decodeMp3(std::span<const uint8_t> bytes, const std::string& name, int max_threads) {
     initLibraryOnce();
@@ -143,18 +174,8 @@ ClipResult decodeMp3(std::span<const uint8_t> bytes, const std::string& name, in
 
     Decoder probe(bytes);
     long rate = 0;
-    if (!probe.readFormat(rate)) return {nullptr, name + ": not a readable MP3 (" + probe.error() + ")"};
-    // The announced length (from the encoder's header, or estimated from the size) before
-    // the scan, the real one after it.
-    const int64_t announced = mpg123_length(probe.handle());
-    if (mpg123_scan(probe.handle()) != MPG123_OK) return {nullptr, name + ": damaged MP3 (" + probe.error() + ")"};
-    const int64_t frames = mpg123_length(probe.handle());
-    if (frames <= 0) return {nullptr, name + ": the MP3 holds no audio"};
-    const int64_t tolerance = std::max<int64_t>(announced / 100, 4 * kMp3FrameSamples);
-    if (announced > 0 && frames + tolerance < announced) {
-        return {nullptr, name + ": the MP3 is truncated (" + std::to_string(frames) + " of " +
-                             std::to_string(announced) + " samples present)"};
-    }
+    int64_t frames = 0;
+    if (std::string error = probeMp3(probe, name, rate, frames); !error.empty()) return {nullptr, error};
 
     std::vector<int16_t> pcm(static_cast<std::size_t>(frames) * 2);
     const int segments = segmentCount(frames, max_threads);

@@ -124,7 +124,7 @@ int load(const std::string& file_name, bool from_persistent_data, bool async, Lo
     if (async) {
         Mixer::get().loadClipAsync(path, finish);
     } else {
-        engine::ClipResult r = engine::AudioClip::loadFile(path);
+        engine::ClipResult r = engine::AudioClip::loadFile(path, Mixer::get().clipLoading());
         finish(r.clip, r.error);
     }
     return id;

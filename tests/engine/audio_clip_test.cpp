@@ -1,5 +1,6 @@
 // Decoding clips: MP3 (made by lame from a sox tone at test time) and WAV, the lengths
-// and formats they come out with, and the errors for missing, truncated and foreign files.
+// and formats they come out with, and the errors for missing, truncated and foreign files;
+// length-only loads, which must agree with decoding on every length and every error.
 #include "tests/engine/audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,15 @@ TEST_P(Mp3Decode, KeepsExactLengthRateAndMakesStereo) {
     if (c.channels == 1) {
         EXPECT_TRUE(sidesEqual);
     }
+
+    ClipResult scanned = AudioClip::loadFile(bk_test::makeToneMp3(c.name, c.seconds, c.rate, c.channels),
+                                             engine::AudioLoad::LengthOnly);
+    ASSERT_TRUE(scanned) << scanned.error;
+    EXPECT_TRUE(scanned.clip->lengthOnly());
+    EXPECT_EQ(scanned.clip->samples(), nullptr);
+    EXPECT_EQ(scanned.clip->frames(), r.clip->frames()) << "a scan gives the decoded length";
+    EXPECT_EQ(scanned.clip->sampleRate(), r.clip->sampleRate());
+    EXPECT_EQ(scanned.clip->name(), r.clip->name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Mp3Decode,
@@ -99,6 +109,62 @@ TEST(ClipErrors, BadFilesNameTheFileAndTheFault) {
         EXPECT_FALSE(r) << c.label;
         EXPECT_NE(r.error.find(path.filename().string()), std::string::npos) << c.label << ": " << r.error;
         EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.label << ": " << r.error;
+        ClipResult scanned = AudioClip::loadFile(path, engine::AudioLoad::LengthOnly);
+        EXPECT_FALSE(scanned) << c.label;
+        EXPECT_EQ(scanned.error, r.error) << c.label << ": a length-only load fails in the same words";
+    }
+}
+
+// A scan stands in for a decode only if it accepts and refuses the same files: a song cut or
+// damaged anywhere (its first frame, its middle, its end, its tag) must give the same length
+// or the same error either way.
+TEST(ClipErrors, LengthOnlyLoadsAgreeWithDecodingOnDamagedSongs) {
+    const std::vector<uint8_t> song = bk_test::readBytes(bk_test::makeToneMp3("damage", 4.0, 44100, 2));
+    ASSERT_GT(song.size(), 4000u);
+    struct Damage {
+        const char* label;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    };
+    auto zero = [](double from, double to) {
+        return [=](std::vector<uint8_t>& b) {
+            std::fill(b.begin() + static_cast<long>(b.size() * from), b.begin() + static_cast<long>(b.size() * to), 0);
+        };
+    };
+    auto cut = [](double keep) { return [=](std::vector<uint8_t>& b) { b.resize(static_cast<size_t>(b.size() * keep)); }; };
+    auto noise = [](double from, double to) {
+        return [=](std::vector<uint8_t>& b) {
+            uint32_t x = 12345;
+            for (size_t i = static_cast<size_t>(b.size() * from); i < b.size() * to; ++i) {
+                x = x * 1103515245 + 12345;
+                b[i] = static_cast<uint8_t>(x >> 24);
+            }
+        };
+    };
+    const std::vector<Damage> damages = {
+        {"intact", [](std::vector<uint8_t>&) {}},
+        {"cut to 10%", cut(0.10)},
+        {"cut to 60%", cut(0.60)},
+        {"cut to 99%", cut(0.99)},
+        {"last bytes lost", [](std::vector<uint8_t>& b) { b.resize(b.size() - 100); }},
+        {"first frame zeroed", zero(0.0, 0.02)},
+        {"header frame noise", noise(0.0, 0.01)},
+        {"middle zeroed", zero(0.40, 0.45)},
+        {"middle noise", noise(0.50, 0.55)},
+        {"end noise", noise(0.95, 1.0)},
+        {"one byte flipped", [](std::vector<uint8_t>& b) { b[b.size() / 3] ^= 0xFF; }},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bytes = song;
+        d.apply(bytes);
+        ClipResult decoded = AudioClip::decode(bytes, "damage.mp3");
+        ClipResult scanned = AudioClip::decode(bytes, "damage.mp3", engine::AudioLoad::LengthOnly);
+        EXPECT_EQ(bool(scanned), bool(decoded)) << d.label << ": decoded \"" << decoded.error << "\", scanned \""
+                                                << scanned.error << "\"";
+        EXPECT_EQ(scanned.error, decoded.error) << d.label;
+        if (decoded && scanned) {
+            EXPECT_EQ(scanned.clip->frames(), decoded.clip->frames()) << d.label;
+            EXPECT_EQ(scanned.clip->sampleRate(), decoded.clip->sampleRate()) << d.label;
+        }
     }
 }
 

@@ -241,6 +241,63 @@ TEST_F(MixerHeadless, FailedLoadReportsTheFileName) {
     EXPECT_TRUE(log.contains("lost-too.mp3"));
 }
 
+// A length-only clip stands in for its decoded twin in runs nobody hears: side by side in one
+// mixer, through buffers of odd sizes, a start offset, a scheduled start, a seek and a pause,
+// both voices report the same position and end on the same frame; the stand-in is silent.
+TEST_F(MixerHeadless, LengthOnlyVoicesMoveAndEndExactlyLikeDecodedOnes) {
+    struct Case { int rate; bool loop; int64_t offset; int64_t startDelay; };
+    for (const Case c : {Case{44100, false, 0, -1}, Case{48000, false, 1234, 700}, Case{22050, false, 0, 31},
+                         Case{44100, true, 10, -1}}) {
+        mixer().openHeadless();
+        const int64_t length = c.rate + 77;  // not a whole number of buffers at any rate
+        auto decoded = std::make_shared<engine::AudioClip>("song", std::vector<int16_t>(length * 2, 0), c.rate);
+        auto scanned = std::make_shared<engine::AudioClip>("song", length, c.rate);
+        ASSERT_TRUE(scanned->lengthOnly());
+        VoiceStart start;
+        start.loop = c.loop;
+        start.offset_frames = c.offset;
+        start.start_dsp_frame = c.startDelay < 0 ? -1 : mixer().dspFrames() + c.startDelay;
+        VoiceHandle a = mixer().play(decoded, start), b = mixer().play(scanned, start);
+        const std::string where = "rate " + std::to_string(c.rate) + (c.loop ? " looping" : "");
+        int ended = -1;
+        for (int step = 0; step < 200 && ended < 0; ++step) {
+            if (step == 5) {
+                mixer().seek(a, length / 3);
+                mixer().seek(b, length / 3);
+            }
+            mixer().setPaused(a, step >= 9 && step < 12);
+            mixer().setPaused(b, step >= 9 && step < 12);
+            auto out = render(97 + step % 7 * 61);
+            for (float sample : out) ASSERT_EQ(sample, 0.0f) << where << ": the stand-in adds nothing";
+            ASSERT_EQ(mixer().positionFrames(a), mixer().positionFrames(b)) << where << ", step " << step;
+            ASSERT_EQ(mixer().isActive(a), mixer().isActive(b)) << where << ", step " << step;
+            if (!mixer().isActive(a)) ended = step;
+        }
+        if (c.loop) {
+            EXPECT_EQ(ended, -1) << where << ": a loop never ends";
+        } else {
+            EXPECT_GT(ended, 12) << where;
+            EXPECT_EQ(mixer().positionFrames(b), static_cast<double>(length)) << where;
+        }
+    }
+}
+
+// The mixer of a headless game run loads MP3s length only; any other mixer decodes them.
+TEST_F(MixerHeadless, LengthOnlyMixersScanWhatTheyLoad) {
+    auto mp3 = bk_test::makeToneMp3("mixer-scan", 1.0, 44100, 2);
+    for (auto audio : {engine::HeadlessAudio::Decoded, engine::HeadlessAudio::LengthOnly}) {
+        mixer().openHeadless(audio);
+        std::shared_ptr<const engine::AudioClip> loaded;
+        mixer().loadClipAsync(mp3, [&](auto clip, const std::string&) { loaded = clip; });
+        frames(1);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->frames(), 44100);
+        EXPECT_EQ(loaded->lengthOnly(), audio == engine::HeadlessAudio::LengthOnly);
+    }
+    mixer().openDevice();
+    EXPECT_EQ(mixer().clipLoading(), engine::AudioLoad::Decode) << "what is heard is decoded";
+}
+
 // With no audio open nothing plays, and the caller is told.
 TEST(MixerClosed, PlayRefusesAndLogs) {
     engine::LogCapture log;
