@@ -6,9 +6,9 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Drawable.h"
+#include "engine/render/PngWriter.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Texture.h"
 
@@ -124,6 +125,23 @@ void drawFrame(State& s) {
 
 // ---- 3. window / headless set-up -----------------------------------------------------------
 
+// Whether a graphics device is there to accelerate drawing. Without one, SDL's "accelerated"
+// renderer is OpenGL emulated on the CPU (Mesa's llvmpipe under a virtual X server or a
+// remote desktop): a shader compiler and some 100 MiB to draw what SDL's own software
+// renderer draws, the same way our headless screenshots are drawn, with less CPU.
+bool hasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("render") || name.starts_with("card")) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
 bool openWindow(State& s) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -141,7 +159,14 @@ bool openWindow(State& s) {
         return false;
     }
     const Uint32 vsync = s.config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    // SDL_RENDER_DRIVER in the environment still chooses, as SDL documents.
+    if (!hasGraphicsDevice() && !SDL_getenv("SDL_RENDER_DRIVER")) {
+        Log::info("No graphics device: drawing with SDL's software renderer");
+        // Its frames go to the window as they are, not through an emulated OpenGL texture.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!s.renderer) {
         Log::warning(std::string("No accelerated renderer (") + SDL_GetError() + "), using the software one");
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
@@ -197,8 +222,9 @@ void saveShots(State& s) {
     bool owned = false;
     SDL_Surface* frame = readFrame(s, owned);
     for (const std::string& path : s.dueNow) {
-        if (!frame || IMG_SavePNG(frame, path.c_str()) != 0) {
-            Log::error("Cannot save the screenshot " + path + ": " + (frame ? IMG_GetError() : SDL_GetError()));
+        std::string why = frame ? std::string() : SDL_GetError();
+        if (!frame || !writePng(frame, path, why)) {
+            Log::error("Cannot save the screenshot " + path + ": " + why);
         } else {
             Log::info("Screenshot saved: " + path);
         }
