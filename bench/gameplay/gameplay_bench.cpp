@@ -1,7 +1,8 @@
 // Gameplay benchmarks on the shipped songs, with the densest chart of the game (the most
 // targets in any ten seconds, over every song and difficulty):
 //   BM_AutoplayWholeSong       the whole song played headless by the autoplayer, no rendering;
-//                              speedup = game seconds / wall seconds (target: at least 200)
+//                              speedup = game seconds / wall seconds (target: at least 200);
+//                              the bytes held by font atlases and texture pixels at its end
 //   BM_DensestMomentFrame      the frame cost of gameplay and UI (update, judgment, tweens,
 //                              layout; no drawing) over the densest ten seconds (target: p99
 //                              under 1 ms)
@@ -33,7 +34,9 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/store/SettingsStore.h"
 #include "content/MusicController.h"
 #include "gameplay/GameController.h"
@@ -135,7 +138,7 @@ void freshGame(const Chart& chart, bool render) {
                               {"difficulty", std::string(Quillon::Data::difficultyName(chart.difficulty))},
                               {"autoplay", ""}});
     engine::Engine::setHeadless(true);
-    engine::Mixer::get().openHeadless();
+    engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);  // as the game's headless runs
     g_hooks.push_back(engine::Engine::addHook(engine::FramePhase::Input, [] { engine::Requests::pumpMainThread(); }));
     g_hooks.push_back(engine::Engine::addHook(engine::FramePhase::Input, [] {
         engine::Mixer::get().advanceFrame(engine::Engine::upcomingDelta());
@@ -189,6 +192,8 @@ void BM_AutoplayWholeSong(benchmark::State& state) {
         while (!finished() && engine::Time::timeAsDouble() - g0 < 600) engine::Engine::runFrame(kFrame);
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         gameSeconds += engine::Time::timeAsDouble() - g0;
+        state.counters["atlas_KiB"] = engine::Fonts::atlasBytes() / 1024.0;
+        state.counters["texture_KiB"] = engine::Textures::cpuBytes() / 1024.0;
         endGame();
     }
     state.counters["game_sec"] = gameSeconds / state.iterations();

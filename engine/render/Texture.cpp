@@ -7,7 +7,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -55,9 +59,49 @@ SDL_Surface* makeChecker(int w, int h) {
     return s;
 }
 
+// The size an SVG document declares on its root (width="256" height="300", in pixels), as
+// SDL_image rasterises it at its own size: read from the text, so that keeping the aspect
+// ratio costs no rasterisation at the natural size. False for any other form of size (units,
+// percentages, a viewBox alone), which the caller leaves to SDL_image.
+bool declaredSvgSize(SDL_RWops* rw, int& w, int& h) {
+    const Sint64 start = SDL_RWtell(rw);
+    char head[4096];
+    const size_t n = SDL_RWread(rw, head, 1, sizeof head - 1);
+    SDL_RWseek(rw, start, RW_SEEK_SET);
+    const std::string_view text(head, n);
+    const size_t open = text.find("<svg");
+    const size_t close = open == std::string_view::npos ? open : text.find('>', open);
+    if (close == std::string_view::npos) return false;
+    const std::string_view tag = text.substr(open, close - open);
+    auto attribute = [&](std::string_view name, int& out) {
+        for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+            // A whole attribute name: after a space, followed by =" or ='
+            const std::string_view rest = tag.substr(at + name.size());
+            if (!std::isspace(static_cast<unsigned char>(tag[at - 1])) || rest.size() < 2 || rest[0] != '=' ||
+                (rest[1] != '"' && rest[1] != '\''))
+                continue;
+            const size_t from = at + name.size() + 2, to = tag.find(rest[1], from);
+            if (to == std::string_view::npos) return false;
+            std::string_view value = tag.substr(from, to - from);
+            if (value.ends_with("px")) value.remove_suffix(2);
+            if (value.empty() || value.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+            const double v = std::strtod(std::string(value).c_str(), nullptr);
+            if (!(v > 0 && v < 1e6)) return false;
+            out = static_cast<int>(std::ceil(v));
+            return true;
+        }
+        return false;
+    };
+    return attribute("width", w) && attribute("height", h);
+}
+
 // An SVG at the asked size; one side 0 keeps the aspect ratio of the document.
 SDL_Surface* loadSvg(SDL_RWops* rw, int w, int h) {
     if (w <= 0 && h <= 0) return IMG_LoadTyped_RW(rw, 1, "SVG");
+    if (int nw = 0, nh = 0; (w <= 0) != (h <= 0) && declaredSvgSize(rw, nw, nh)) {
+        if (w <= 0) w = std::max(1, static_cast<int>(std::lround(double(nw) * h / nh)));
+        if (h <= 0) h = std::max(1, static_cast<int>(std::lround(double(nh) * w / nw)));
+    }
     if (w <= 0 || h <= 0) {
         const Sint64 start = SDL_RWtell(rw);
         SDL_Surface* natural = IMG_LoadTyped_RW(rw, 0, "SVG");

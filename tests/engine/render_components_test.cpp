@@ -63,6 +63,25 @@ TEST_F(RenderTest, ImagesLoadOnceAtTheirSizeAndSvgAtTheAskedSize) {
     }
     EXPECT_NE(Textures::get(svg, 200, 100), Textures::get(svg, 80, 0));
     EXPECT_EQ(Textures::get(svg, 200, 100), Textures::get(svg, 200, 100));
+
+    // The aspect ratio comes from the sizes the document declares, in whatever form: read
+    // from the text when they are plain pixels, else from the rasteriser.
+    struct Declared { const char* name; const char* attributes; int w, expectH; };
+    for (const Declared d : {Declared{"px", R"(width="300px" height="150px")", 120, 60},
+                             Declared{"plain", R"(height="90" width="45")", 30, 60},
+                             Declared{"fraction", R"(width="99.5" height="50")", 100, 50},
+                             Declared{"mm", R"(width="20mm" height="10mm")", 64, 32},
+                             Declared{"viewbox", R"(viewBox="0 0 60 20")", 90, 30}}) {
+        const auto file = dir / (std::string(d.name) + ".svg");
+        std::ofstream(file) << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " << d.attributes
+                            << "><rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"#00ff00\"/></svg>";
+        Texture* byWidth = Textures::get(file.string(), d.w, 0);
+        EXPECT_FALSE(byWidth->isPlaceholder()) << d.name;
+        EXPECT_EQ(byWidth->width(), d.w) << d.name;
+        EXPECT_EQ(byWidth->height(), d.expectH) << d.name;
+        Texture* byHeight = Textures::get(file.string(), 0, d.expectH);
+        EXPECT_EQ(byHeight->width(), d.w) << d.name;
+    }
 }
 
 TEST_F(RenderTest, MissingImageLogsItsNameOnceAndDrawsTheChecker) {
