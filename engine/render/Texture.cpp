@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/RenderInternal.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SvgSize.h"
 
 namespace engine {
@@ -59,10 +60,10 @@ SDL_Surface* makeChecker(int w, int h) {
     return s;
 }
 
-// The size an SVG document declares on its root (width="256" height="300", in pixels), as
-// SDL_image rasterises it at its own size: read from the text, so that keeping the aspect
+// The size an SVG document declares on its root (width="256" height="300", in whole pixels),
+// as SDL_image rasterises it at its own size: read from the text, so that keeping the aspect
 // ratio costs no rasterisation at the natural size. False for any other form of size (units,
-// percentages, a viewBox alone), which the caller leaves to SDL_image.
+// fractions, percentages, a viewBox alone), which the caller leaves to SDL_image.
 bool declaredSvgSize(SDL_RWops* rw, int& w, int& h) {
     const Sint64 start = SDL_RWtell(rw);
     char head[4096];
@@ -84,24 +85,36 @@ bool declaredSvgSize(SDL_RWops* rw, int& w, int& h) {
             if (to == std::string_view::npos) return false;
             std::string_view value = tag.substr(from, to - from);
             if (value.ends_with("px")) value.remove_suffix(2);
-            if (value.empty() || value.find_first_not_of("0123456789.") != std::string_view::npos) return false;
-            const double v = std::strtod(std::string(value).c_str(), nullptr);
-            if (!(v > 0 && v < 1e6)) return false;
-            out = static_cast<int>(std::ceil(v));
-            return true;
+            // Whole pixels only: they read the same here as in the SVG parser.
+            if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string_view::npos)
+                return false;
+            out = std::atoi(std::string(value).c_str());
+            return out > 0;
         }
         return false;
     };
     return attribute("width", w) && attribute("height", h);
 }
 
+// Completes an asked size from a document's own size: one side 0 keeps the aspect ratio.
+void keepAspect(int nw, int nh, int& w, int& h) {
+    if (w <= 0) w = std::max(1, static_cast<int>(std::lround(double(nw) * h / nh)));
+    if (h <= 0) h = std::max(1, static_cast<int>(std::lround(double(nh) * w / nw)));
+}
+
+// The size of the surface SDL_image rasterises a document of declared size nw × nh into when
+// asked for w × h (both set): the document scaled to fit, sides rounded up.
+void svgSurfaceSize(int nw, int nh, int w, int h, int& outW, int& outH) {
+    const float iw = static_cast<float>(nw), ih = static_cast<float>(nh);
+    const float scale = std::min(static_cast<float>(w) / iw, static_cast<float>(h) / ih);
+    outW = static_cast<int>(std::ceil(iw * scale));
+    outH = static_cast<int>(std::ceil(ih * scale));
+}
+
 // An SVG at the asked size; one side 0 keeps the aspect ratio of the document.
 SDL_Surface* loadSvg(SDL_RWops* rw, int w, int h) {
     if (w <= 0 && h <= 0) return IMG_LoadTyped_RW(rw, 1, "SVG");
-    if (int nw = 0, nh = 0; (w <= 0) != (h <= 0) && declaredSvgSize(rw, nw, nh)) {
-        if (w <= 0) w = std::max(1, static_cast<int>(std::lround(double(nw) * h / nh)));
-        if (h <= 0) h = std::max(1, static_cast<int>(std::lround(double(nh) * w / nw)));
-    }
+    if (int nw = 0, nh = 0; (w <= 0) != (h <= 0) && declaredSvgSize(rw, nw, nh)) keepAspect(nw, nh, w, h);
     if (w <= 0 || h <= 0) {
         const Sint64 start = SDL_RWtell(rw);
         SDL_Surface* natural = IMG_LoadTyped_RW(rw, 0, "SVG");
@@ -214,10 +227,21 @@ bool Texture::reload() {
     SDL_Surface* s = decodeFile(_sourceFile, _svg, _rasterWidth, _rasterHeight);
     if (s && s->w == _width && s->h == _height) {
         _surface = s;
+        _decoded = true;
+        return true;
+    }
+    if (s && !_decoded) {  // a deferred image whose size was foreseen wrong: its own size wins
+        Log::warning("Image " + _sourceFile + " came out " + std::to_string(s->w) + "x" + std::to_string(s->h) +
+                     ", not the foreseen " + std::to_string(_width) + "x" + std::to_string(_height));
+        _surface = s;
+        _width = s->w;
+        _height = s->h;
+        _decoded = true;
+        markDirty();
         return true;
     }
     // The file changed or went away since it was first read: the checker keeps the size.
-    Log::error("Cannot load image " + _sourceFile + " again: " +
+    Log::error("Cannot load image " + _sourceFile + (_decoded ? " again: " : ": ") +
                (s ? std::string("its size changed") : std::string(IMG_GetError())) + " (drawing a placeholder)");
     if (s) SDL_FreeSurface(s);
     _surface = makeChecker(std::max(1, _width), std::max(1, _height));
@@ -276,6 +300,28 @@ Texture* Textures::get(const std::string& path, int rasterWidth, int rasterHeigh
 
     const std::filesystem::path file =
         std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : Paths::asset(path);
+    if (svg && Renderer::initialized() && Renderer::headless()) {
+        // Headless, most images are never drawn: an SVG whose size is certain is rasterised
+        // only when a frame first needs it. (Such a document cannot fail to rasterise.)
+        if (SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb")) {
+            int nw = 0, nh = 0;
+            const bool sized = declaredSvgSize(rw, nw, nh);
+            SDL_RWclose(rw);
+            if (sized) {
+                int w = rasterWidth, h = rasterHeight;
+                if (w <= 0 && h <= 0) w = nw, h = nh;
+                else keepAspect(nw, nh, w, h);
+                std::unique_ptr<Texture> t = Texture::fromSurface(path, nullptr);
+                svgSurfaceSize(nw, nh, w, h, t->_width, t->_height);
+                t->_sourceFile = file.string();
+                t->_svg = true;
+                t->_rasterWidth = rasterWidth;
+                t->_rasterHeight = rasterHeight;
+                t->_decoded = false;
+                return store(std::move(key), std::move(t));
+            }
+        }
+    }
     SDL_Surface* s = decodeFile(file.string(), svg, rasterWidth, rasterHeight);
     if (!s) {
         Log::error("Cannot load image " + file.string() + ": " + IMG_GetError() + " (drawing a placeholder)");

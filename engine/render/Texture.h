@@ -8,7 +8,8 @@
 // gives a magenta/black checker placeholder, so the game runs on and the gap is visible.
 //
 // A texture keeps its pixels on the CPU until it is first drawn with a live renderer; textures
-// therefore load fine before the renderer exists (headless runs, tests). Once its GPU copy is
+// therefore load fine before the renderer exists (headless runs, tests). In a headless run an
+// SVG whose size its document declares is rasterised only when a frame first draws it. Once its GPU copy is
 // made, an image read from a file lets go of its CPU pixels (it reads the file again should
 // the renderer ever need a new copy); textures that are written to (font atlases) or that came
 // from bytes in memory keep theirs, and upload only the part that changed.
@@ -89,6 +90,7 @@ private:
     std::string _sourceFile;
     int _rasterWidth = 0, _rasterHeight = 0;
     bool _svg = false;
+    bool _decoded = true;  // false while a headless SVG waits for its first draw
 };
 
 class Textures {

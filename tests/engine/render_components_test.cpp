@@ -2,6 +2,8 @@
 // tiled scrolling materials, particles, and the draw order / batching of the renderer.
 #include <SDL.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "render_fixtures.h"
@@ -181,6 +183,34 @@ TEST_F(RenderTest, FileImagesDropTheirPixelsOnceUploadedAndReloadForANewRenderer
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(near(second.at(540, 960), 0, 255, 0)) << "read again for the new renderer";
     EXPECT_FALSE(t->isPlaceholder());
+}
+
+// Headless, an SVG whose document declares its size waits for its first draw to be
+// rasterised: its size must be the one rasterising it now gives, for every way of asking.
+TEST_F(RenderTest, HeadlessSvgsAreRasterisedWhenFirstDrawnAtTheSizeTheyWouldHaveHad) {
+    const auto dir = render_test::tempDir();
+    const std::string doc = render_test::writeSvg(dir / "wide.svg", 40, 20, "#00ff00");
+    std::ifstream in(doc, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Ask { int w, h; };
+    for (const Ask a : {Ask{0, 0}, Ask{200, 100}, Ask{200, 50}, Ask{50, 200}, Ask{81, 41}, Ask{77, 0}, Ask{0, 33}}) {
+        Texture* waiting = Textures::get(doc, a.w, a.h);
+        Texture* now = Textures::fromMemory("wide@" + std::to_string(a.w) + "x" + std::to_string(a.h), bytes.data(),
+                                            bytes.size(), a.w, a.h);
+        EXPECT_EQ(waiting->cpuBytes(), 0u) << a.w << "x" << a.h << ": not rasterised before it is drawn";
+        EXPECT_FALSE(waiting->isPlaceholder());
+        EXPECT_EQ(waiting->width(), now->width()) << a.w << "x" << a.h;
+        EXPECT_EQ(waiting->height(), now->height()) << a.w << "x" << a.h;
+    }
+    makeCamera(Color::black());
+    Texture* t = Textures::get(doc, 200, 100);
+    auto* o = GameObject::create("wide");
+    o->addComponent<SpriteRenderer>()->setSprite(Sprite::fromTexture(t, 200.0f / 4));  // 4 units wide
+    Image img(shoot("wide.png"));
+    ASSERT_TRUE(img.ok());
+    EXPECT_TRUE(near(img.at(540, 960), 0, 255, 0)) << "rasterised for the frame that drew it";
+    EXPECT_TRUE(near(img.at(540 + 150, 960), 0, 255, 0));
+    EXPECT_EQ(t->width(), 200);
 }
 
 // ---- camera --------------------------------------------------------------------------------
