@@ -3,7 +3,9 @@
 // peak resident memory from the kernel (wait4's ru_maxrss):
 //   BM_HeadlessWholeSong    --headless --song 0 --autoplay to the success page; speed_x =
 //                           the song's length / wall time (target: at least 1000), peak RSS
-//                           (target: under 80 MiB)
+//                           (target: under 80 MiB); with the data folder in the temporary
+//                           folder (on disk: each save commit waits for its fsync) and in
+//                           /dev/shm (memory: the game's own speed)
 //   BM_HeadlessScreenshots  the screens demo with 20 screenshots against the same run
 //                           without: ms_per_shot is drawing, reading and writing one frame
 //   BM_WindowUnderXvfb      30 s of the song in a window on a private Xvfb server (skipped
@@ -48,9 +50,10 @@ std::string gameExe() {
     return other && *other ? other : BK_GAME_EXE;
 }
 
-// A fresh data folder, so every run starts from a new save.
-fs::path freshDataDir(const std::string& tag) {
-    const fs::path dir = fs::temp_directory_path() / ("bk-bench-app-" + std::to_string(::getpid()) + "-" + tag);
+// A fresh data folder, so every run starts from a new save; in memory when asked and there.
+fs::path freshDataDir(const std::string& tag, bool inMemory = false) {
+    const fs::path base = inMemory && fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path dir = base / ("bk-bench-app-" + std::to_string(::getpid()) + "-" + tag);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -103,10 +106,10 @@ double songLength_sec(const fs::path& report) {
     return clip ? clip.clip->length() : 0;
 }
 
-void BM_HeadlessWholeSong(benchmark::State& state) {
+void BM_HeadlessWholeSong(benchmark::State& state, bool dataInMemory) {
     double peak = 0, song = 0, best = 1e9;
     for (auto _ : state) {
-        const fs::path data = freshDataDir("song");
+        const fs::path data = freshDataDir("song", dataInMemory);
         const ChildRun run = runGame({"--headless", "--song", "0", "--autoplay", "--data-dir", data.string(),
                                       "--report", (data / "report.json").string()});
         if (!run.ok) {
@@ -124,7 +127,8 @@ void BM_HeadlessWholeSong(benchmark::State& state) {
     state.counters["best_wall_ms"] = best * 1000;
     state.counters["speed_x"] = song / best;
 }
-BENCHMARK(BM_HeadlessWholeSong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessWholeSong, data_on_disk, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessWholeSong, data_in_memory, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessScreenshots(benchmark::State& state) {
     constexpr int kShots = 20;

@@ -399,8 +399,14 @@ void Mixer::render(float* out, int frames) {
     if (!_slots) return;
     const int64_t dspStart = _dspFrames;
     for (int i = 0; i < kMaxVoices; ++i) syncSlot(i, dspStart);
-    for (int i = 0; i < kMaxVoices; ++i) mixVoice(i, out, frames, dspStart);
-    for (int i = 0; i < frames * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    bool sounding = false;  // silence (length-only clips, pauses) needs no clamping
+    for (int i = 0; i < kMaxVoices; ++i) {
+        const Voice& v = (*_voices)[i];
+        sounding = sounding || (v.active && v.clip->samples() != nullptr);
+        mixVoice(i, out, frames, dspStart);
+    }
+    if (sounding)
+        for (int i = 0; i < frames * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     for (int i = 0; i < kMaxVoices; ++i) {
         if ((*_voices)[i].touched && (*_voices)[i].active) publishSlot(i);
     }
