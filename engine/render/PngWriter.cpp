@@ -31,9 +31,10 @@ bool writeImage(png_structp png, png_infop info, const SDL_Surface* surface, png
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_IHDR(png, info, surface->w, surface->h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // The fastest deflate, with the one filter that suits flat colour and gradients.
+    // The fastest deflate on unfiltered rows: on the game's frames (flat colour, a few
+    // gradients) filtering costs more time than it saves bytes at this level.
     png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     // ARGB8888 is B, G, R, A in memory on little-endian machines, A, R, G, B on big-endian.
     if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {

@@ -1,6 +1,6 @@
-// Writing screenshots as PNG with libpng at a fast compression level: a frame of the game is
-// mostly flat colour, which zlib's fastest level packs nearly as small as its default, in a
-// fraction of the time (SDL_image's writer offers no level).
+// Writing screenshots as PNG with libpng at zlib's fastest level: a 1080 x 1920 frame of the
+// game takes a fifth of the time SDL_image's writer (default level, no way to choose) spends
+// on it, for a file about one and a half times as large (a frame is mostly flat colour).
 //
 //   std::string why;
 //   if (!engine::writePng(surface, "shot.png", why)) Log::error("... " + why);
