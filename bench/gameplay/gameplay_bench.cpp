@@ -2,7 +2,8 @@
 // targets in any ten seconds, over every song and difficulty):
 //   BM_AutoplayWholeSong       the whole song played headless by the autoplayer, no rendering;
 //                              speedup = game seconds / wall seconds (target: at least 200);
-//                              the bytes held by font atlases and texture pixels at its end
+//                              the bytes of font atlases and of all texture pixels (atlases
+//                              included) held on the CPU at its end
 //   BM_DensestMomentFrame      the frame cost of gameplay and UI (update, judgment, tweens,
 //                              layout; no drawing) over the densest ten seconds (target: p99
 //                              under 1 ms)
@@ -181,6 +182,9 @@ void BM_AutoplayWholeSong(benchmark::State& state) {
     double gameSeconds = 0, wallSeconds = 0;
     int perfect = 0, other = 0;
     for (auto _ : state) {
+        engine::RendererConfig headless;  // as a headless run has it: ready for screenshots, drawing none
+        headless.headless = true;
+        engine::Renderer::init(headless);
         freshGame(chart, false);
         auto sub = GameController::OnJudged.subscribe([&](const GameController::Judgment& j) {
             const std::string g = j.grade;
