@@ -60,18 +60,15 @@ SDL_Surface* makeChecker(int w, int h) {
     return s;
 }
 
-// The size an SVG document declares on its root (width="256" height="300", in whole pixels),
-// as SDL_image rasterises it at its own size: read from the text, so that keeping the aspect
-// ratio costs no rasterisation at the natural size. False for any other form of size (units,
-// fractions, percentages, a viewBox alone), which the caller leaves to SDL_image.
-bool declaredSvgSize(SDL_RWops* rw, int& w, int& h) {
-    const Sint64 start = SDL_RWtell(rw);
-    char head[4096];
-    const size_t n = SDL_RWread(rw, head, 1, sizeof head - 1);
-    SDL_RWseek(rw, start, RW_SEEK_SET);
-    const std::string_view text(head, n);
+// The size an SVG document declares on its one <svg> element (width="256" height="300", in
+// whole pixels), as SDL_image rasterises it at its own size: read from the text, so that
+// keeping the aspect ratio costs no rasterisation at the natural size. False for any other
+// form of size (units, fractions, percentages, a viewBox alone, nested documents), which the
+// caller leaves to SDL_image.
+bool declaredSvgSize(std::string_view text, int& w, int& h) {
     const size_t open = text.find("<svg");
-    const size_t close = open == std::string_view::npos ? open : text.find('>', open);
+    if (open == std::string_view::npos || text.find("<svg", open + 4) != std::string_view::npos) return false;
+    const size_t close = text.find('>', open);
     if (close == std::string_view::npos) return false;
     const std::string_view tag = text.substr(open, close - open);
     auto attribute = [&](std::string_view name, int& out) {
@@ -111,19 +108,18 @@ void svgSurfaceSize(int nw, int nh, int w, int h, int& outW, int& outH) {
     outH = static_cast<int>(std::ceil(ih * scale));
 }
 
-// An SVG at the asked size; one side 0 keeps the aspect ratio of the document.
-SDL_Surface* loadSvg(SDL_RWops* rw, int w, int h) {
-    if (w <= 0 && h <= 0) return IMG_LoadTyped_RW(rw, 1, "SVG");
-    if (int nw = 0, nh = 0; (w <= 0) != (h <= 0) && declaredSvgSize(rw, nw, nh)) keepAspect(nw, nh, w, h);
+// An SVG document at the asked size; one side 0 keeps the aspect ratio of the document.
+SDL_Surface* loadSvg(std::string_view document, int w, int h) {
+    auto open = [&] { return SDL_RWFromConstMem(document.data(), static_cast<int>(document.size())); };
+    if (w <= 0 && h <= 0) return IMG_LoadTyped_RW(open(), 1, "SVG");
+    if (int nw = 0, nh = 0; (w <= 0) != (h <= 0) && declaredSvgSize(document, nw, nh)) keepAspect(nw, nh, w, h);
     if (w <= 0 || h <= 0) {
-        const Sint64 start = SDL_RWtell(rw);
-        SDL_Surface* natural = IMG_LoadTyped_RW(rw, 0, "SVG");
-        if (!natural) { SDL_RWclose(rw); return nullptr; }
-        if (w <= 0) w = std::max(1, static_cast<int>(std::lround(double(natural->w) * h / natural->h)));
-        if (h <= 0) h = std::max(1, static_cast<int>(std::lround(double(natural->h) * w / natural->w)));
+        SDL_Surface* natural = IMG_LoadTyped_RW(open(), 1, "SVG");
+        if (!natural) return nullptr;
+        keepAspect(natural->w, natural->h, w, h);
         SDL_FreeSurface(natural);
-        SDL_RWseek(rw, start, RW_SEEK_SET);
     }
+    SDL_RWops* rw = open();
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     return s;
@@ -137,10 +133,11 @@ SDL_Surface* decode(SDL_RWops* rw, bool svg, int w, int h) {
     size_t size = 0;
     void* bytes = SDL_LoadFile_RW(rw, &size, 1);
     if (!bytes) return nullptr;
+    const std::string_view document(static_cast<const char*>(bytes), size);
     std::string why;
     SDL_Surface* s = nullptr;
-    if (svgDeclaresSize(std::string_view(static_cast<const char*>(bytes), size), why))
-        s = toRgba(loadSvg(SDL_RWFromConstMem(bytes, static_cast<int>(size)), w, h));
+    if (svgDeclaresSize(document, why))
+        s = toRgba(loadSvg(document, w, h));
     else
         IMG_SetError("%s", why.c_str());
     SDL_free(bytes);
@@ -301,25 +298,28 @@ Texture* Textures::get(const std::string& path, int rasterWidth, int rasterHeigh
     const std::filesystem::path file =
         std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : Paths::asset(path);
     if (svg && Renderer::initialized() && Renderer::headless()) {
-        // Headless, most images are never drawn: an SVG whose size is certain is rasterised
-        // only when a frame first needs it. (Such a document cannot fail to rasterise.)
-        if (SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb")) {
-            int nw = 0, nh = 0;
-            const bool sized = declaredSvgSize(rw, nw, nh);
-            SDL_RWclose(rw);
-            if (sized) {
-                int w = rasterWidth, h = rasterHeight;
-                if (w <= 0 && h <= 0) w = nw, h = nh;
-                else keepAspect(nw, nh, w, h);
-                std::unique_ptr<Texture> t = Texture::fromSurface(path, nullptr);
-                svgSurfaceSize(nw, nh, w, h, t->_width, t->_height);
-                t->_sourceFile = file.string();
-                t->_svg = true;
-                t->_rasterWidth = rasterWidth;
-                t->_rasterHeight = rasterHeight;
-                t->_decoded = false;
-                return store(std::move(key), std::move(t));
-            }
+        // Headless, most images are never drawn: a sound SVG whose size is certain is rasterised
+        // only when a frame first needs it. (A document that passes these checks cannot fail
+        // to rasterise; any other goes the usual way, and fails the usual way.)
+        size_t size = 0;
+        void* bytes = SDL_LoadFile(file.string().c_str(), &size);
+        const std::string_view document(static_cast<const char*>(bytes), bytes ? size : 0);
+        std::string why;
+        int nw = 0, nh = 0;
+        const bool sized = bytes && svgDeclaresSize(document, why) && declaredSvgSize(document, nw, nh);
+        SDL_free(bytes);
+        if (sized) {
+            int w = rasterWidth, h = rasterHeight;
+            if (w <= 0 && h <= 0) w = nw, h = nh;
+            else keepAspect(nw, nh, w, h);
+            std::unique_ptr<Texture> t = Texture::fromSurface(path, nullptr);
+            svgSurfaceSize(nw, nh, w, h, t->_width, t->_height);
+            t->_sourceFile = file.string();
+            t->_svg = true;
+            t->_rasterWidth = rasterWidth;
+            t->_rasterHeight = rasterHeight;
+            t->_decoded = false;
+            return store(std::move(key), std::move(t));
         }
     }
     SDL_Surface* s = decodeFile(file.string(), svg, rasterWidth, rasterHeight);

@@ -202,6 +202,20 @@ TEST_F(RenderTest, HeadlessSvgsAreRasterisedWhenFirstDrawnAtTheSizeTheyWouldHave
         EXPECT_EQ(waiting->width(), now->width()) << a.w << "x" << a.h;
         EXPECT_EQ(waiting->height(), now->height()) << a.w << "x" << a.h;
     }
+    // A document that would fail to rasterise fails at load, as it does in a window; a nested
+    // one (the rasteriser takes the last size) is sized by the rasteriser itself.
+    LogCapture log;
+    std::ofstream(dir / "cut.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect";
+    EXPECT_TRUE(Textures::get((dir / "cut.svg").string(), 80, 0)->isPlaceholder());
+    EXPECT_TRUE(log.contains("cut.svg: not a readable SVG document")) << log.all();
+    const std::string nested = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><svg width='10' "
+                               "height='30'/></svg>";
+    std::ofstream(dir / "nested.svg") << nested;
+    Texture* inner = Textures::get((dir / "nested.svg").string(), 60, 0);
+    Texture* innerNow = Textures::fromMemory("nested", nested.data(), nested.size(), 60, 0);
+    EXPECT_EQ(inner->width(), innerNow->width());
+    EXPECT_EQ(inner->height(), innerNow->height());
+
     makeCamera(Color::black());
     Texture* t = Textures::get(doc, 200, 100);
     auto* o = GameObject::create("wide");
