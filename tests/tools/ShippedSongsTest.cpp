@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/ContentCommands.h"
-#include "tests/tools/SongAudio.h"
+#include "songimport/Onsets.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -90,11 +90,11 @@ class ShippedSong : public ::testing::TestWithParam<std::string> {};
 TEST_P(ShippedSong, EveryDifficultyIsDenseEnoughInsideTheSongAndInSyncWithTheAudio) {
     const std::string name = GetParam();
     const json& song = catalogueSong(name);
-    const songcheck::MonoAudio audio = songcheck::decodeMp3((songsDir() / (name + ".mp3")).string());
+    const songimport::MonoAudio audio = songimport::decodeMp3((songsDir() / (name + ".mp3")).string());
     const double length_sec = audio.lengthSec();
     EXPECT_GE(length_sec, catalogue()["lengthSec"][0].get<double>());
     EXPECT_LE(length_sec, catalogue()["lengthSec"][1].get<double>());
-    const std::vector<double> onsets = songcheck::detectOnsets(audio);
+    const std::vector<double> onsets = songimport::detectOnsets(audio);
     const double lead_in_sec = catalogue()["leadInSec"];
     const double max_sync_ms = catalogue()["maxSyncMs"];
     const double beat_sec = 60.0 / song["bpm"].get<double>();
@@ -120,10 +120,10 @@ TEST_P(ShippedSong, EveryDifficultyIsDenseEnoughInsideTheSongAndInSyncWithTheAud
         EXPECT_GE(density, previous_density) << "a harder difficulty has fewer targets per beat";
         previous_density = density;
 
-        double sync_ms = songcheck::syncFigureMs(times, onsets);
+        double sync_ms = songimport::syncFigureMs(times, onsets);
         EXPECT_LT(sync_ms, max_sync_ms);
         // The detector tells a chart in time from one 30 ms late: the figure above means something.
-        EXPECT_GE(songcheck::syncFigureMs(shifted, onsets), max_sync_ms);
+        EXPECT_GE(songimport::syncFigureMs(shifted, onsets), max_sync_ms);
         figures << " " << difficulty << " " << std::fixed << std::setprecision(1) << sync_ms;
     }
     std::cout << name << ": sync (median ms to nearest onset):" << figures.str() << "\n";

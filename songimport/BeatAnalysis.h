@@ -1,0 +1,36 @@
+// What the charter needs to know about a piece of music: its beats (aubio's beat tracker, its gaps
+// filled at the tracked period), its onsets (aubio's spectral-flux onsets, each placed exactly on
+// the attack the energy-flux detector finds, the measure charts are held to), how prominent each
+// onset is and how long the sound it starts rings.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "songimport/MusicFile.h"
+
+namespace songimport {
+
+struct Onset {
+    double time_sec = 0;
+    double strength_db = 0;  // loudness of the attack plus its rise: ranks onsets against each other
+    double ring_sec = 0;     // how long the sound rings before it fades (-12 dB) or the next onset
+};
+
+struct Analysis {
+    double length_sec = 0;
+    double beat_sec = 0;             // the tracked beat period
+    double confidence = 0;           // aubio's tempo confidence
+    std::vector<double> beats_sec;   // ascending, covering the whole song
+    int downbeat_phase = 0;          // beats_sec[k] is a bar's first beat when k % 4 == downbeat_phase
+    std::vector<Onset> onsets;       // ascending
+    double bpm() const { return beat_sec > 0 ? 60.0 / beat_sec : 0.0; }
+};
+
+// Analyses mono audio. progress (optional) gets 0..1. Pure: the same samples give the same result.
+Analysis analyseMusic(const MonoAudio& audio, const std::function<void(double)>& progress = {});
+
+// Peak level in dBFS (-inf for digital silence).
+double peakDb(const MonoAudio& audio);
+
+}  // namespace songimport

@@ -1,0 +1,42 @@
+// Reading a music file into mono samples: MP3 through libmpg123, gapless, exactly as the game's
+// player decodes it (so times measured here are times the player hears); OGG Vorbis, FLAC and
+// WAV through libsndfile. A file that cannot be opened or decoded raises ImportError naming the
+// file and the reason.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace songimport {
+
+// A failure of an import step, with the text to show the player (it names the file).
+class ImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct MonoAudio {
+    std::vector<float> samples;  // channels averaged
+    long rate_hz = 0;
+    double lengthSec() const { return rate_hz ? static_cast<double>(samples.size()) / rate_hz : 0.0; }
+};
+
+// Interleaved frames as they are read, for an encoder that wants the original channels.
+using FrameSink = std::function<void(std::span<const float> interleaved, int channels, long rate_hz)>;
+
+// True when the file starts like an MP3 (an ID3 tag or an MPEG audio frame header).
+bool looksLikeMp3(const std::string& path);
+
+// The game's decoding of an MP3.
+MonoAudio decodeMp3(const std::string& path);
+
+// Any supported music file; sink (optional) sees every block of frames of a non-MP3 file as it is
+// read, so it can be encoded without keeping the whole file. progress (optional) gets 0..1.
+MonoAudio readMusicFile(const std::string& path, const FrameSink& sink = {},
+                        const std::function<void(double)>& progress = {});
+
+}  // namespace songimport

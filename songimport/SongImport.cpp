@@ -1,0 +1,238 @@
+// The import pipeline; see SongImport.h.
+#include "songimport/SongImport.h"
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include "content/ContentErrors.h"
+#include "content/CryptoHelper.h"
+#include "content/NoteGeneration.h"
+#include "songimport/BeatAnalysis.h"
+#include "songimport/ChartMidi.h"
+#include "songimport/Mp3Encoder.h"
+#include "songimport/MusicFile.h"
+#include "songimport/Onsets.h"
+#include "songimport/ScoreMelody.h"
+
+namespace songimport {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Quillon::Data::Difficulty;
+
+// Below this peak a file is silence (or hiss) as far as a player can tell.
+constexpr double kSilentPeakDb = -60.0;
+// Fewer attacks than this per minute, or fewer than this many in all, is no beat to play to.
+constexpr double kLeastOnsetsPerMinute = 12;
+constexpr size_t kLeastOnsets = 8;
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ImportError(path + " cannot be opened: " + std::error_code(errno, std::generic_category()).message());
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ImportError(path + " cannot be read");
+    return bytes;
+}
+
+std::string sha256Hex(const std::vector<const Bytes*>& parts) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    for (const Bytes* p : parts) EVP_DigestUpdate(ctx, p->data(), p->size());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    EVP_MD_CTX_free(ctx);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+std::string stemOf(const std::string& path) { return fs::path(path).stem().string(); }
+
+// The lane-0 note times of one difficulty of a plain chart MIDI, as the game generates them.
+std::vector<double> laneZeroTimes(const Bytes& midi, Difficulty difficulty, const std::string& what) {
+    std::vector<double> times;
+    std::optional<std::string> error;
+    Quillon::Data::ContentNoteGenerator().GenerateNotes(
+        std::span<const uint8_t>(midi), difficulty, nullptr,
+        [&](const Quillon::Data::NoteList& notes) {
+            for (const auto& n : notes)
+                if (n.stringIndex == 0) times.push_back(n.timeAppear);
+        },
+        [&](const std::string& message) { error = message; });
+    if (error) throw ImportError(what + ": " + *error);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+void removeQuietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+}  // namespace
+
+ImportResult importSong(const ImportRequest& request, const ImportProgress& progress) {
+    auto report = [&](const char* stage, double f) { if (progress) progress(stage, f); };
+    const std::string& path = request.musicPath;
+
+    // ---- read -----------------------------------------------------------------------------------
+    report("read", 0.0);
+    const Bytes musicBytes = readFile(path);
+    std::optional<Bytes> scoreBytes;
+    if (!request.scorePath.empty()) scoreBytes = readFile(request.scorePath);
+    std::vector<const Bytes*> sourceParts{&musicBytes};
+    if (scoreBytes) sourceParts.push_back(&*scoreBytes);
+    const std::string source = sha256Hex(sourceParts);
+    const std::string fileName = "user_" + source.substr(0, 16);
+
+    UserSongListRead list = readUserSongList(request.paths, request.stamp);
+    ImportResult result;
+    result.listWarning = list.error;
+    for (const UserSong& s : list.songs) {
+        if (s.source != source && s.fileName != fileName) continue;
+        if (fs::exists(request.paths.chartFile(s.fileName)) && fs::exists(request.paths.musicFile(s.fileName))) {
+            result.song = s;
+            result.alreadyImported = true;
+            result.bpm = s.bpm;
+            result.length_sec = s.length_sec;
+            if (!list.error.empty()) writeUserSongList(request.paths, list.songs);
+            report("pack", 1.0);
+            return result;
+        }
+    }
+
+    const bool isMp3 = looksLikeMp3(path);
+    Mp3Encoder encoder;
+    FrameSink sink;
+    if (!isMp3) sink = [&encoder](std::span<const float> frames, int channels, long rate) {
+        encoder.add(frames, channels, rate);
+    };
+    MonoAudio audio = readMusicFile(path, sink, [&](double f) { report("read", 0.45 * f); });
+    const double length = audio.lengthSec();
+    if (audio.samples.empty()) throw ImportError(path + " holds no audio");
+    if (length < kShortestSongSec) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f s", length);
+        throw ImportError(path + " lasts " + text + "; a song must last at least 20 seconds");
+    }
+    if (length > kLongestSongSec) throw ImportError(path + " lasts over 20 minutes; a song may last 20 minutes at most");
+    if (peakDb(audio) < kSilentPeakDb) throw ImportError(path + " is silent");
+
+    // ---- analyse --------------------------------------------------------------------------------
+    const Analysis analysis = analyseMusic(audio, [&](double f) { report("analyse", 0.45 + 0.40 * f); });
+    if (analysis.onsets.size() < kLeastOnsets ||
+        static_cast<double>(analysis.onsets.size()) < kLeastOnsetsPerMinute * length / 60.0 || analysis.beat_sec <= 0)
+        throw ImportError(path + " has no beat the game can find (too few clear attacks to play to)");
+
+    // ---- chart ----------------------------------------------------------------------------------
+    report("chart", 0.85);
+    Chart chart;
+    if (scoreBytes) {
+        const std::vector<ScoreNote> melody = readScoreMelody(*scoreBytes, request.scorePath);
+        chart = chartNotes(analysis, alignMelody(melody, analysis, &result.score_offset_sec));
+    } else {
+        chart = chartMusic(analysis);
+    }
+    for (size_t i = 0; i < chart.size(); ++i)
+        if (chart[i].size() < 2)
+            throw ImportError(path + " has no beat the game can find (" + kChartLevels[i].name + " would have " +
+                              std::to_string(chart[i].size()) + " targets)");
+    const Bytes midi = writeChartMidi(chart);
+
+    // ---- pack -----------------------------------------------------------------------------------
+    report("pack", 0.9);
+    std::vector<double> attacks;
+    for (const OnsetPeak& p : detectOnsetPeaks(audio)) attacks.push_back(p.time_sec);
+    for (size_t i = 0; i < chart.size(); ++i) {
+        // Read back the way the game reads it: what it generates is what the figures describe.
+        const std::vector<double> times = laneZeroTimes(midi, static_cast<Difficulty>(i), "the chart made for " + path);
+        if (times.size() != chart[i].size())
+            throw ImportError("the chart made for " + path + " reads back wrong (" + kChartLevels[i].name + ")");
+        LevelFigures& f = result.levels[i];
+        f.name = kChartLevels[i].name;
+        f.targets = chart[i].size();
+        for (const ChartTarget& t : chart[i]) f.holds += t.hold_sec > 0;
+        f.per_beat = densityPerBeat(chart[i], analysis.beat_sec);
+        f.sync_ms = syncFigureMs(times, attacks);
+    }
+    audio = MonoAudio{};  // the samples are done with: free them before encoding's output grows
+
+    Bytes packed;
+    try {
+        packed = Quillon::Content::CryptoHelper::EnCryptContentFile(midi);
+    } catch (const std::exception& e) {
+        throw ImportError("the chart cannot be packed: " + Quillon::Content::describeError(e));
+    }
+    const Bytes mp3 = isMp3 ? Bytes() : encoder.finish();
+
+    UserSong song;
+    song.fileName = fileName;
+    song.name = cleanSongName(request.name.empty() ? stemOf(path) : request.name);
+    song.source = source;
+    song.bpm = std::round(analysis.bpm() * 10) / 10;
+    song.length_sec = std::round(length * 10) / 10;
+    result.song = song;
+    result.bpm = song.bpm;
+    result.length_sec = song.length_sec;
+
+    const fs::path chartFile = request.paths.chartFile(fileName), musicFile = request.paths.musicFile(fileName);
+    std::error_code ec;
+    fs::create_directories(request.paths.songsDir(), ec);
+    if (ec) throw ImportError("cannot make " + request.paths.songsDir().string() + ": " + ec.message());
+    try {
+        writeFileAtomically(musicFile, isMp3 ? musicBytes : mp3);
+        writeFileAtomically(chartFile, packed);
+        std::vector<UserSong> songs;
+        for (UserSong& s : list.songs)
+            if (s.fileName != fileName) songs.push_back(std::move(s));
+        songs.push_back(song);
+        writeUserSongList(request.paths, songs);
+    } catch (...) {
+        removeQuietly(chartFile);
+        removeQuietly(musicFile);
+        throw;
+    }
+    report("pack", 1.0);
+    return result;
+}
+
+SyncCheck checkChartSync(const std::string& chartPath, const std::string& musicPath) {
+    const Bytes packed = readFile(chartPath);
+    Bytes midi;
+    try {
+        midi = Quillon::Content::CryptoHelper::DeCryptContentFile(packed);
+    } catch (const std::exception& e) {
+        throw ImportError(chartPath + " is not a chart of this game: " + Quillon::Content::describeError(e));
+    }
+    const MonoAudio audio = readMusicFile(musicPath);
+    const std::vector<double> onsets = detectOnsets(audio);
+    SyncCheck check;
+    check.length_sec = audio.lengthSec();
+    for (size_t i = 0; i < kChartLevels.size(); ++i) {
+        std::vector<double> times;
+        try {
+            times = laneZeroTimes(midi, static_cast<Difficulty>(i), chartPath);
+        } catch (const ImportError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw ImportError(chartPath + " cannot be read: " + Quillon::Content::describeError(e));
+        }
+        check.notes[i] = times.size();
+        check.sync_ms[i] = syncFigureMs(times, onsets);
+    }
+    return check;
+}
+
+}  // namespace songimport
