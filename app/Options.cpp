@@ -64,6 +64,7 @@ struct Reading {
     // The song list of the assets folder in use (--assets, else the one the game would find).
     const SongListReadResult& songList();
     const fs::path& songListFile();
+    size_t playerSongs = 0;  // of songList(), the player's own (at its end)
 
 private:
     std::optional<SongListReadResult> _songs;
@@ -110,7 +111,17 @@ const fs::path& Reading::songListFile() {
 }
 
 const SongListReadResult& Reading::songList() {
-    if (!_songs) quietErrors([&] { _songs = readSongProfiles(songListFile()); });
+    if (!_songs) {
+        quietErrors([&] {
+            _songs = readSongProfiles(songListFile());
+            // Then the player's own songs of the data folder in use (--data-dir is read first), as
+            // the game lists them; a damaged list of theirs is left for the game to deal with.
+            if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
+            SongListReadResult own = readPlayerSongProfiles(static_cast<int>(_songs->songs.size()), false);
+            playerSongs = own.songs.size();
+            for (auto& song : own.songs) _songs->songs.push_back(std::move(song));
+        });
+    }
     return *_songs;
 }
 
@@ -216,7 +227,8 @@ const OptionSpec kOptions[] = {
          const std::string file = r.songListFile().string();
          if (list.songs.empty())
              return "a song of " + file + ", which lists none" + (list.ok() ? "" : " (" + list.errors.front() + ")");
-         return "a song index from 0 to " + std::to_string(list.songs.size() - 1) + " (the songs of " + file + ")";
+         return "a song index from 0 to " + std::to_string(list.songs.size() - 1) + " (the songs of " + file +
+                (r.playerSongs ? ", then " + std::to_string(r.playerSongs) + " of your own" : std::string()) + ")";
      }},
     {"--difficulty", "NAME", Group::Run, "the difficulty of that song (default: the song list's)",
      [](Reading&, const std::string& v) { return Quillon::Data::difficultyFromName(v).has_value(); },
@@ -269,6 +281,17 @@ const OptionSpec kOptions[] = {
          return true;
      },
      [](Reading&) -> std::string { return "TIME=FILE.png with TIME a number of seconds, 0 or more (such as 2.5=shot.png)"; },
+     true},
+    {"--drop", "T=FILE", Group::Run,
+     "drop FILE onto the window at game time T, as the desktop does when\na file is dropped on it (repeatable)",
+     [](Reading& r, const std::string& v) {
+         const auto eq = v.find('=');
+         if (eq == std::string::npos || !seconds(v.substr(0, eq)) || eq + 1 >= v.size()) return false;
+         std::error_code ec;
+         if (!fs::exists(v.substr(eq + 1), ec)) r.why = v.substr(eq + 1) + " does not exist";
+         return r.why.empty();
+     },
+     [](Reading&) -> std::string { return "TIME=FILE with TIME a number of seconds, 0 or more (such as 5=song.mp3)"; },
      true},
 
     // ---- Developer

@@ -1,6 +1,8 @@
 #include "app/Run.h"
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/audio/Mixer.h"
@@ -32,6 +34,18 @@ void joinFrameLoop(bool headless) {
         engine::ScriptedInput::apply(engine::Time::timeAsDouble() + Engine::upcomingDelta());
     });
     Engine::addHook(FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
+    // --drop T=FILE: the file goes into the window's event queue at game time T and arrives through
+    // the next frame's events, as a drop from the desktop does.
+    for (const std::string& drop : engine::CommandLine::values("drop")) {
+        const auto eq = drop.find('=');
+        const double at_sec = std::stod(drop.substr(0, eq));
+        auto pending = std::make_shared<std::string>(drop.substr(eq + 1));
+        Engine::addHook(FramePhase::Input, [at_sec, pending] {
+            if (pending->empty() || engine::Time::timeAsDouble() + Engine::upcomingDelta() < at_sec) return;
+            engine::Platform::pushFileDrop(*pending);
+            pending->clear();
+        });
+    }
     Engine::addHook(FramePhase::Input, [] { engine::Mixer::get().advanceFrame(Engine::upcomingDelta()); });
 }
 

@@ -51,8 +51,10 @@ void reportError(const std::string& message, const MusicController::FailureCallb
 
 std::string MusicController::streamingAssetsPath() { return engine::Paths::asset("songs").string(); }
 
+std::string MusicController::playerSongsPath() { return engine::Paths::data("songs").string(); }
+
 std::string MusicController::getDataFilePath(const std::string& fileName) const {
-    return streamingAssetsPath() + "/" + fileName;
+    return (songLocation == SongLocation::PlayerSongs ? playerSongsPath() : streamingAssetsPath()) + "/" + fileName;
 }
 
 void MusicController::loadData(NotesCallback callback, FailureCallback onFailure) {
@@ -106,8 +108,10 @@ void MusicController::fetchContent(const std::vector<uint8_t>& data, NotesCallba
 void MusicController::loadMusic(MusicCallback callback, FailureCallback onFailure) {
     engine::Handle<MusicController> self(this);
     auto answered = std::make_shared<bool>(false);
+    // The player's songs are in the writable folder: the native player reads them from there.
+    const bool own = songLocation == SongLocation::PlayerSongs;
     _musicID = nativeaudio::load(
-        fileName_data + ".mp3", false, true,
+        (own ? "songs/" : "") + fileName_data + ".mp3", own, true,
         [self, answered, callback = std::move(callback)](int id) {
             *answered = true;
             if (!self) return;

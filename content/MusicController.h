@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/NoteData.h"
+#include "content/SongLocation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -35,11 +36,21 @@ public:
     int musicID() const { return _musicID; }
     bool isLoaded() const { return _isLoaded; }
 
-    void setFileName(const std::string& name) { fileName_data = name; }
-    // The packaged streaming-assets path + "/" + fileName.
+    // Where the current song's files live: packaged, or the player's own songs.
+    SongLocation songLocation = SongLocation::Packaged;
+
+    void setFileName(const std::string& name, SongLocation where) {
+        fileName_data = name;
+        songLocation = where;
+    }
+    void setFileName(const std::string& name) { setFileName(name, SongLocation::Packaged); }
+    // The current song's folder + "/" + fileName: the packaged streaming-assets path, or the
+    // player's songs folder.
     std::string getDataFilePath(const std::string& fileName) const;
     // The folder the songs' content files are packaged in.
     static std::string streamingAssetsPath();
+    // The folder of the player's own songs (songs/ in the data folder).
+    static std::string playerSongsPath();
 
     // Reads the content file and delivers its notes for `difficulty` (the value it has when
     // the bytes arrive). On failure `callback` is not called; `onFailure` is.

@@ -92,6 +92,9 @@ void GameController::onEnable() {
     _subscriptions += GameOverPageController::OnClickedRetry.subscribe([this] { onClickedRetry(); });
     _subscriptions += InGameViewController::OnClickedStartGame.subscribe([this] { onClickedStartGame(); });
     _subscriptions += InGameViewController::OnClickedHome.subscribe([this] { onInGameClickedHome(); });
+    _subscriptions += SelectSongController::OnSongImported.subscribe(
+        [this](const std::string& fileName) { onPlayerSongImported(fileName); });
+    _subscriptions += SelectSongController::OnClickedRemoveSong.subscribe([this](auto song) { removePlayerSong(song); });
 }
 
 void GameController::onDisable() { _subscriptions.reset(); }
@@ -187,7 +190,7 @@ void GameController::loadMusicData(std::function<void()> callback) {
         return;
     }
     musicController->difficulty = currentSongProfile->difficulty;
-    musicController->setFileName(currentSongProfile->fileName);
+    musicController->setFileName(currentSongProfile->fileName, currentSongProfile->location);
     engine::Handle<GameController> self(this);
     auto failed = [self](const std::string& message) {
         if (self) self->songFailedToLoad(message);
@@ -222,7 +225,7 @@ void GameController::loadMusicData(std::function<void()> callback) {
 
 void GameController::requestStageNotes() {
     if (!musicController) return;
-    musicController->setFileName(currentSongProfile->fileName);
+    musicController->setFileName(currentSongProfile->fileName, currentSongProfile->location);
     engine::Handle<GameController> self(this);
     musicController->loadData(
         [self](std::vector<Quillon::Data::NoteData> notes) {
@@ -387,7 +390,11 @@ void GameController::onInGameClickedHome() { openSongList(); }
 void GameController::openSongList() {
     previewSong(currentSongProfile);
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
-    if (auto* list = SelectSongController::GetInstance()) list->openSongList(songProfiles);
+    if (auto* list = SelectSongController::GetInstance()) {
+        list->openSongList(songProfiles);
+        if (!songListErrors.empty()) list->showMessage(songListErrors.front(), true);
+        songListErrors.clear();
+    }
     if (text) text->setText("");
     changeState(GameState::Menu);
 }
@@ -395,7 +402,7 @@ void GameController::openSongList() {
 void GameController::previewSong(const SongProfilePtr& song) {
     if (!song || !musicController) return;
     musicController->stopMusic();
-    musicController->setFileName(song->fileName);
+    musicController->setFileName(song->fileName, song->location);
     musicController->playMusic();
     if (musicBox) musicBox->play("play");
 }

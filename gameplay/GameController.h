@@ -72,6 +72,9 @@ public:
     // ---- scene references ----
     MusicController* musicController = nullptr;
     SongProfileList songProfiles;               // in list order; stateID = position
+    // What went wrong reading the song lists (a damaged list of the player's songs): shown on the
+    // song list when it first opens.
+    std::vector<std::string> songListErrors;
     SongProfilePtr currentSongProfile;
     SpriteAnimator* musicBox = nullptr;
     SpriteAnimator* chef = nullptr;
@@ -133,6 +136,11 @@ public:
     void openSongList();
     void previewSong(const SongProfilePtr& song);
     void playSong(const SongProfilePtr& song);
+    // The player's own songs: one was added (selected and previewed), one is removed (with its
+    // files); the song list is read again and rebuilt. Selection falls back to the first song.
+    void onPlayerSongImported(const std::string& fileName);
+    void removePlayerSong(const SongProfilePtr& song);
+    void reloadSongProfiles(const std::string& selectFileName);
     void onClickedContinue();
     void onClickedRetry();
     void onClickedHome();

@@ -23,7 +23,7 @@ void GameController::generateStage() {
     initParams();
     _stageName = currentSongProfile->fileName;
     _stageBuilt = false;
-    engine::Random::initState(currentSongProfile->stateID);
+    engine::Random::initState(currentSongProfile->stageSeed());
     ranTrendAngleChanger();
     requestStageNotes();
 }
@@ -41,7 +41,7 @@ void GameController::onNotesForStage(std::vector<NoteData> notes) {
 void GameController::buildStage(std::vector<NoteData> notes) {
     _stageBuilt = true;
     _noteData = cleanNoteData(notes);
-    engine::Random::initState(currentSongProfile ? currentSongProfile->stateID : 0);
+    engine::Random::initState(currentSongProfile ? currentSongProfile->stageSeed() : 0);
     destroyEnemies();
     Enemy* previous = nullptr;
     for (size_t i = 0; i < _noteData.size(); ++i) {

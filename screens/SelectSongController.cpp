@@ -1,8 +1,13 @@
 // The song list screen; see SelectSongController.h.
 #include "screens/SelectSongController.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Platform.h"
+#include "screens/SongImportJob.h"
 #include "screens/SongSelect.h"
+#include "ui/Sprite.h"
 #include "ui/Controls.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -56,7 +61,8 @@ void SelectSongController::genList(const SongProfileList& l_sp) {
         }
         select->updateSongInfo(
             song, [this](SongProfilePtr sp) { clickedPlaySong(std::move(sp)); },
-            [this](SongProfilePtr sp) { clickedPreviewSong(std::move(sp)); });
+            [this](SongProfilePtr sp) { clickedPreviewSong(std::move(sp)); },
+            [this](SongProfilePtr sp) { clickedRemoveSong(std::move(sp)); });
     }
     uigrid_songList->reposition();
 }
@@ -79,4 +85,113 @@ void SelectSongController::clickedPreviewSong(SongProfilePtr sp) {
     if (_isClosing) return;
     OnClickedPreviewSong.raise(sp);
     updateCurrentSongName(sp ? sp->name : std::string());
+}
+
+void SelectSongController::clickedRemoveSong(SongProfilePtr sp) {
+    if (_isClosing || !sp || !sp->isPlayerSong()) return;
+    OnClickedRemoveSong.raise(sp);
+}
+
+// ---- the player's own songs ---------------------------------------------------------------------
+
+namespace {
+
+const char* stageText(const std::string& stage) {
+    if (stage == "read") return "Reading the music";
+    if (stage == "analyse") return "Finding the beat";
+    if (stage == "chart") return "Writing the chart";
+    return "Packing the song";
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool SelectSongController::isOpen() const {
+    return uiTweenerAnimation_root && uiTweenerAnimation_root->gameObject().activeInHierarchy() && !_isClosing;
+}
+
+void SelectSongController::onEnable() {
+    _dropSubscription = engine::Platform::OnFileDropped.subscribe([this](const std::string& path) {
+        if (isOpen()) importMusicFile(path);
+        else engine::Log::info("A file was dropped outside the song list: open the song list to import music");
+    });
+}
+
+void SelectSongController::onDisable() { _dropSubscription.reset(); }
+
+void SelectSongController::importMusicFile(const std::string& path) {
+    if (_import) {
+        showMessage("One song at a time: " + fileNameOf(_import->musicPath()) + " is still being imported", true);
+        return;
+    }
+    engine::Log::info("Importing " + path);
+    engine::Handle<SelectSongController> self(this);
+    _import = SongImportJob::start(path, [self](const SongImportJob& job) {
+        if (self) self->onImportDone(job);
+    });
+    _messageUntil = -1;
+    _shownPercent = -1;
+    _shownStage.clear();
+    showProgress(0, std::string(stageText("read")) + "...");
+}
+
+void SelectSongController::onImportDone(const SongImportJob& job) {
+    std::shared_ptr<SongImportJob> keep = std::move(_import);
+    if (!job.result()) {
+        engine::Log::error("Import failed: " + job.error());
+        showMessage("Could not add " + fileNameOf(job.musicPath()) + ": " + job.error(), true);
+        return;
+    }
+    const songimport::ImportResult& r = *job.result();
+    if (!r.listWarning.empty()) engine::Log::error(r.listWarning);
+    engine::Log::info((r.alreadyImported ? "Already in your songs: " : "Added to your songs: ") + r.song.name + " (" +
+                      r.song.fileName + ")");
+    showMessage((r.alreadyImported ? "Already in your songs: " : "Added: ") + r.song.name, false);
+    OnSongImported.raise(r.song.fileName);
+}
+
+void SelectSongController::showProgress(float fraction, const std::string& text) {
+    if (go_import) go_import->setActive(true);
+    if (go_importBar) go_importBar->setActive(true);
+    if (uis_importProgress) uis_importProgress->setFillAmount(fraction);
+    if (uiLabel_import) uiLabel_import->setText(text);
+}
+
+void SelectSongController::showMessage(const std::string& text, bool isError) {
+    if (go_import) go_import->setActive(true);
+    if (go_importBar) go_importBar->setActive(false);
+    if (uiLabel_import) {
+        uiLabel_import->setText(text);
+        uiLabel_import->setColor(isError ? engine::Color::rgb(0xFF8A80) : engine::Color::rgb(0xFFF4DC));
+    }
+    _messageUntil = engine::Time::time() + messageSeconds;
+}
+
+void SelectSongController::update() {
+    if (_import) {
+        // A window shows the worker's progress as it goes. A headless run shows the stage it started
+        // with until the result lands: what a frame shows must not depend on how far a thread got.
+        const float fraction = engine::Engine::headless() ? 0.0f : _import->progress();
+        const std::string stage = engine::Engine::headless() ? "read" : _import->stage();
+        if (uis_importProgress) uis_importProgress->setFillAmount(fraction);
+        if (uiLabel_import) {
+            uiLabel_import->setColor(engine::Color::rgb(0xFFF4DC));
+            const int percent = static_cast<int>(fraction * 100.0f);
+            // Set only when it changes: an idle frame does not allocate.
+            if (percent != _shownPercent || stage != _shownStage) {
+                _shownPercent = percent;
+                _shownStage = stage;
+                uiLabel_import->setText(std::string(stageText(stage)) + "...  " + std::to_string(percent) + "%");
+            }
+        }
+        return;
+    }
+    if (_messageUntil >= 0 && engine::Time::time() >= _messageUntil) {
+        _messageUntil = -1;
+        if (go_import) go_import->setActive(false);
+    }
 }

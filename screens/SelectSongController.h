@@ -5,8 +5,15 @@
 // since shows its play mark). A play tap closes the list; further taps while it closes are
 // ignored. Preview taps keep it open. Named animations of uiTweenerAnimation_root: "open",
 // "close".
+//
+// The player's own songs: a music file dropped onto the window while the list is open is
+// imported on a worker (SongImportJob) with a progress bar; when it is done OnSongImported says
+// which song was added (GameController rebuilds the list and selects it), and a failure is shown
+// with its reason. A player's song's entry has a remove control; its second tap raises
+// OnClickedRemoveSong.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -19,14 +26,19 @@ namespace ui {
 class Grid;
 class Label;
 class ScrollView;
+class Sprite;
 class Tweener;
 }
 class UITweenerAnimation;
+class SongImportJob;
 
 class SelectSongController : public engine::Behaviour {
 public:
     static inline engine::Event<SongProfilePtr> OnClickedPlaySong;
     static inline engine::Event<SongProfilePtr> OnClickedPreviewSong;
+    // A player's song was added (its fileName) or is to be removed.
+    static inline engine::Event<const std::string&> OnSongImported;
+    static inline engine::Event<SongProfilePtr> OnClickedRemoveSong;
 
     engine::Template go_songSelect;  // builds one entry (an object carrying a SongSelect)
     engine::Handle<ui::Grid> uigrid_songList;
@@ -36,6 +48,12 @@ public:
     engine::Handle<ui::ScrollView> uiScrollView_songSelect;
     // Shown instead of the entries when there is no song to list.
     engine::Handle<engine::GameObject> go_noSongs;
+    // The import panel: its stage or message text and its progress bar (a filled sprite).
+    engine::Handle<engine::GameObject> go_import;
+    engine::Handle<ui::Label> uiLabel_import;
+    engine::Handle<ui::Sprite> uis_importProgress;
+    engine::Handle<engine::GameObject> go_importBar;  // the bar's object: hidden while a message shows
+    float messageSeconds = 6.0f;  // how long a message (added, failed) stays
 
     static SelectSongController* GetInstance() { return _Instance.get(); }
 
@@ -45,15 +63,35 @@ public:
     void updateCurrentSongName(const std::string& name);
     void clickedPlaySong(SongProfilePtr sp);
     void clickedPreviewSong(SongProfilePtr sp);
+    void clickedRemoveSong(SongProfilePtr sp);
+
+    // Imports a music file into the player's songs, showing the progress. Ignored (with a message)
+    // while another import runs or the list is not open.
+    void importMusicFile(const std::string& path);
+    bool isImporting() const { return static_cast<bool>(_import); }
+    // A line on the import panel for messageSeconds: what was added, or what went wrong.
+    void showMessage(const std::string& text, bool isError);
 
     bool isClosing() const { return _isClosing; }
+    bool isOpen() const;
 
 protected:
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
     void onDestroy() override;
 
 private:
+    void onImportDone(const SongImportJob& job);
+    void showProgress(float fraction, const std::string& text);
+
     bool _isClosing = false;
+    std::shared_ptr<SongImportJob> _import;
+    float _messageUntil = -1.0f;
+    int _shownPercent = -1;
+    std::string _shownStage;
+    engine::Subscription _dropSubscription;
     static inline Quillon::Utils::InstanceSlot<SelectSongController> _Instance;
 };
 

@@ -1,12 +1,15 @@
 // Reading the song list file into profiles; see SongProfile.h.
 #include "screens/SongProfile.h"
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/Json.h"
+#include "engine/core/SystemClock.h"
+#include "songimport/UserSongs.h"
 
 namespace {
 
@@ -95,3 +98,62 @@ SongListReadResult readSongProfiles(const std::filesystem::path& file) {
 }
 
 SongListReadResult readPackagedSongProfiles() { return readSongProfiles(engine::Paths::asset("songs.json")); }
+
+int SongProfile::stageSeed() const {
+    if (!isPlayerSong()) return stateID;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : fileName) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return static_cast<int>(hash & 0x7FFFFFFFu);
+}
+
+namespace {
+
+// Names the kept copy of a damaged list of the player's songs.
+std::string damagedListStamp() {
+    const std::tm now = engine::SystemClock::calendarTime();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+    return stamp;
+}
+
+}  // namespace
+
+std::string removePlayerSongFiles(const SongProfile& song) {
+    if (!song.isPlayerSong()) return song.name + " came with the game and cannot be removed";
+    try {
+        if (!songimport::removeUserSong({engine::Paths::dataDir()}, song.fileName, damagedListStamp()))
+            return song.name + " is no longer in your songs";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+SongListReadResult readPlayerSongProfiles(int first_state_id, bool putDamagedAside) {
+    SongListReadResult result;
+    songimport::UserSongListRead list =
+        songimport::readUserSongList({engine::Paths::dataDir()}, damagedListStamp(), putDamagedAside);
+    if (!list.error.empty()) fail(result, list.error);
+    for (const songimport::UserSong& entry : list.songs) {
+        auto song = std::make_shared<SongProfile>();
+        song->fileName = entry.fileName;
+        song->name = entry.name;
+        song->canPlay = true;  // the player's own songs are free
+        song->difficulty = Quillon::Data::difficultyFromName(entry.difficulty).value_or(Quillon::Data::Difficulty::Easy);
+        song->location = SongLocation::PlayerSongs;
+        song->stateID = first_state_id + static_cast<int>(result.songs.size());
+        result.songs.push_back(std::move(song));
+    }
+    return result;
+}
+
+SongListReadResult readAllSongProfiles() {
+    SongListReadResult all = readPackagedSongProfiles();
+    SongListReadResult own = readPlayerSongProfiles(static_cast<int>(all.songs.size()));
+    for (auto& song : own.songs) all.songs.push_back(std::move(song));
+    for (auto& error : own.errors) all.errors.push_back(std::move(error));
+    return all;
+}

@@ -1,9 +1,12 @@
 // SongProfile: one song of the game as the song list shows it, and the reading of the song
-// list file (assets/songs.json) into profiles.
+// lists into profiles: the packaged list (assets/songs.json), then the player's own songs (their
+// list in the data folder, written by the import).
 //
 // The song list owns the profiles and every screen holds references to them (shared
 // pointers, so an entry or a page never outlives the song it shows). A profile's stateID is
-// its 0-based position in the list: also its item id (in decimal) and the seed of its stage.
+// its 0-based position in the whole list: also its item id (in decimal). The packaged songs'
+// stages are seeded by their stateID; a player's song is seeded by a number of its own, made from
+// its fileName, so removing one of the player's songs moves no other song's layout.
 //
 // The song the game has selected lives in GameController; the screens that need it (the
 // song list's "now playing" name, the difficulty buttons of the title screen) ask
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "content/NoteData.h"
+#include "content/SongLocation.h"
 
 class SongProfile {
 public:
@@ -25,6 +29,13 @@ public:
     int stateID = 0;       // position in the song list
     bool canPlay = false;  // unlocked
     Quillon::Data::Difficulty difficulty = Quillon::Data::Difficulty::Easy;
+    // Where its two files live; the player's own songs are theirs to remove.
+    SongLocation location = SongLocation::Packaged;
+
+    bool isPlayerSong() const { return location == SongLocation::PlayerSongs; }
+    // The seed of the song's stage layout: the stateID of a packaged song; for a player's song a
+    // stable hash of its fileName (FNV-1a, 31 bits), which no other song's removal can change.
+    int stageSeed() const;
 };
 
 using SongProfilePtr = std::shared_ptr<SongProfile>;
@@ -46,6 +57,16 @@ SongListReadResult readSongProfiles(const std::filesystem::path& file);
 SongListReadResult parseSongProfiles(std::string_view jsonText, const std::string& what);
 // The packaged song list, assets/songs.json.
 SongListReadResult readPackagedSongProfiles();
+// The player's own songs (user_songs.json in the data folder), free to play, stateIDs counted on
+// from first_state_id. A damaged list gives the songs that could be read and an error naming the
+// file; the damaged file is put aside beside it, never overwritten.
+// putDamagedAside false: only reads (the command line's checks look without touching anything).
+SongListReadResult readPlayerSongProfiles(int first_state_id, bool putDamagedAside = true);
+// The whole song list: the packaged songs, then the player's.
+SongListReadResult readAllSongProfiles();
+// Removes one of the player's songs: its entry from their list, then its two files. "" when done,
+// else what went wrong (naming the file); nothing is removed then.
+std::string removePlayerSongFiles(const SongProfile& song);
 
 // The song the game has selected (none until GameController says).
 class CurrentSong {

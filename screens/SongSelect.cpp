@@ -6,12 +6,19 @@
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 
-void SongSelect::updateSongInfo(SongProfilePtr sp, Callback playButton, Callback previewButton) {
+void SongSelect::updateSongInfo(SongProfilePtr sp, Callback playButton, Callback previewButton, Callback removeButton) {
     _onClickedPlay = std::move(playButton);
     _onClickedPreview = std::move(previewButton);
+    _onClickedRemove = std::move(removeButton);
     _profile = std::move(sp);
+    _askedAt = -1;
     if (button) button->updateButton(this);
     if (preview) preview->updateSongSelect(this);
+    if (this->removeButton) this->removeButton->updateSongSelect(this);
+    const bool mine = _profile && _profile->isPlayerSong();
+    if (go_mine) go_mine->setActive(mine);
+    if (go_remove) go_remove->setActive(mine && _onClickedRemove);
+    if (go_confirmRemove) go_confirmRemove->setActive(false);
     if (!_profile) {
         engine::Log::error("SongSelect: an entry was filled without a song");
         return;
@@ -31,6 +38,31 @@ void SongSelect::clicked() {
 
 void SongSelect::clickedPreview() {
     if (_onClickedPreview) _onClickedPreview(_profile);
+}
+
+bool SongSelect::isAskingToRemove() const {
+    return _askedAt >= 0 && engine::Time::time() - _askedAt <= confirmSeconds;
+}
+
+void SongSelect::clickedRemove() {
+    if (!_onClickedRemove || !_profile || !_profile->isPlayerSong()) return;
+    if (!isAskingToRemove()) {
+        // Removing deletes the song's files: it takes a second tap.
+        _askedAt = engine::Time::time();
+        if (go_confirmRemove) go_confirmRemove->setActive(true);
+        if (go_mine) go_mine->setActive(false);
+        return;
+    }
+    _askedAt = -1;
+    if (go_confirmRemove) go_confirmRemove->setActive(false);
+    _onClickedRemove(_profile);
+}
+
+void SongRemoveButton::update() {
+    // The question goes away by itself when the second tap does not come.
+    if (!_ss || !_ss->go_confirmRemove || !_ss->go_confirmRemove->activeSelf() || _ss->isAskingToRemove()) return;
+    _ss->go_confirmRemove->setActive(false);
+    if (_ss->go_mine && _ss->profile()) _ss->go_mine->setActive(_ss->profile()->isPlayerSong());
 }
 
 void SongLabelAnimation::start() {

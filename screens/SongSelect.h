@@ -6,6 +6,8 @@
 //   SongSelect           the entry: fills itself from a profile, holds the two callbacks
 //   SongButton           the play tap (on the mark)
 //   SongPreview          the preview tap (on the entry's body)
+//   SongRemoveButton     the remove control of a player's own song: the first tap asks
+//                        ("tap again to remove"), a second tap within a few seconds removes
 //   SongLabelAnimation   scrolls a name that does not fit: rest, out to the left, jump back
 //                        to the right, slide in, rest again
 #pragma once
@@ -23,6 +25,7 @@ class Sprite;
 
 class SongButton;
 class SongPreview;
+class SongRemoveButton;
 class SongLabelAnimation;
 
 class SongSelect : public engine::Behaviour {
@@ -36,17 +39,43 @@ public:
     engine::Handle<SongButton> button;
     engine::Handle<SongPreview> preview;
     engine::Handle<SongLabelAnimation> songLabelAnimation;
+    // The player's own songs: the "yours" mark, the remove control and its question.
+    engine::Handle<engine::GameObject> go_mine;
+    engine::Handle<engine::GameObject> go_remove;
+    engine::Handle<engine::GameObject> go_confirmRemove;
+    engine::Handle<SongRemoveButton> removeButton;
+    float confirmSeconds = 3.0f;  // how long the question waits for the second tap
 
-    void updateSongInfo(SongProfilePtr sp, Callback playButton, Callback previewButton);
+    // removeButton (optional): the entry of a player's song shows its remove control and calls it
+    // on a confirmed removal.
+    void updateSongInfo(SongProfilePtr sp, Callback playButton, Callback previewButton, Callback removeButton = {});
     void clicked();
     void clickedPreview();
+    // First tap: ask. A second tap while asking: remove.
+    void clickedRemove();
+    bool isAskingToRemove() const;
 
     const SongProfilePtr& profile() const { return _profile; }
 
 private:
     Callback _onClickedPlay;
     Callback _onClickedPreview;
+    Callback _onClickedRemove;
     SongProfilePtr _profile;
+    float _askedAt = -1.0f;
+};
+
+class SongRemoveButton : public engine::Behaviour, public ui::PointerHandler {
+public:
+    void updateSongSelect(SongSelect* ss) { _ss.reset(ss); }
+    void clicked() { if (_ss) _ss->clickedRemove(); }
+    void onClick() override { clicked(); }
+
+protected:
+    void update() override;
+
+private:
+    engine::Handle<SongSelect> _ss;
 };
 
 class SongButton : public engine::Behaviour, public ui::PointerHandler {

@@ -68,7 +68,7 @@ void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes
     }
 }
 
-UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string& stamp) {
+UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string& stamp, bool putAside) {
     UserSongListRead result;
     const fs::path file = paths.listFile();
     std::ifstream in(file, std::ios::binary);
@@ -105,14 +105,18 @@ UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string&
         }
     }
     if (problems.empty()) return result;
+    std::string what;
+    for (const std::string& p : problems) what += (what.empty() ? "" : ", ") + p;
+    if (!putAside) {
+        result.error = "Your song list " + file.string() + " is damaged (" + what + ")";
+        return result;
+    }
     // Put the damaged list aside before anything can write a new one over it.
     result.keptAs = file.string() + ".damaged-" + stamp;
     std::error_code ec;
     fs::rename(file, result.keptAs, ec);
     std::string kept = ec ? " (it could not be put aside: " + ec.message() + ")" : "; kept as " + result.keptAs.string();
     if (ec) result.keptAs.clear();
-    std::string what;
-    for (const std::string& p : problems) what += (what.empty() ? "" : ", ") + p;
     result.error = "Your song list " + file.string() + " is damaged (" + what + ")" + kept;
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
@@ -37,6 +39,21 @@ PointerSource keySource(SDL_Keycode key, bool& isPointerKey) {
 }
 
 }  // namespace
+
+void Platform::pushFileDrop(const std::string& path) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || Engine::headless()) {
+        OnFileDropped.raise(path);
+        return;
+    }
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(path.c_str());
+    e.drop.timestamp = SDL_GetTicks();
+    if (SDL_PushEvent(&e) < 0) {
+        SDL_free(e.drop.file);
+        OnFileDropped.raise(path);
+    }
+}
 
 void Platform::pumpEvents() {
     SDL_Event e;
@@ -76,6 +93,13 @@ void Platform::pumpEvents() {
                 else Input::release(source);
                 break;
             }
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    const std::string path = e.drop.file;
+                    SDL_free(e.drop.file);  // SDL hands the text over to us
+                    OnFileDropped.raise(path);
+                }
+                break;
             default: break;
         }
     }

@@ -296,7 +296,9 @@ PlayField buildPlayField() {
     GameController* gc = controllerObject->addComponent<GameController>();
     field.controller = gc;
     gc->musicController = field.music;
-    gc->songProfiles = readPackagedSongProfiles().songs;
+    SongListReadResult songs = readAllSongProfiles();
+    gc->songProfiles = std::move(songs.songs);
+    gc->songListErrors = std::move(songs.errors);
     gc->musicBox = musicBox;
     gc->chef = chef;
     gc->text_score = textScore;

@@ -1,5 +1,7 @@
-// The song list's layout: a header ribbon, the "now playing" card, and a clipped, scrolling
-// column of song entries; and the song entry template shared with the success page.
+// The song list's layout: a header ribbon, the "now playing" card, a clipped, scrolling column of
+// song entries and the import panel (progress and messages of a dropped music file); and the song
+// entry template shared with the success page (a player's own song shows a "yours" mark and a
+// remove control there).
 #include "scenes/screens/ScreenBuilders.h"
 #include "scenes/screens/UiBuild.h"
 #include "screens/SelectSongController.h"
@@ -62,6 +64,29 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     select->button.reset(mark->addComponent<SongButton>());
     select->go_play.reset(&sprite(mark, "Play", "mark_play", {136, 144}, {}, 4)->gameObject());
     select->go_video.reset(&sprite(mark, "Video", "mark_video", {136, 144}, {}, 4)->gameObject());
+
+    // The player's own songs: a mark beside the difficulty, and the remove control with its question.
+    engine::GameObject* mine = node("Mine", entry, {left + 48 + 272 + 110, -42});
+    spriteOn(mine, "panel_dark", {180, 56}, 2, ui::Sprite::Type::Sliced);
+    label(mine, "Text", "YOURS", TextStyle{.size = 32, .color = colors::amber}, {0, 0}, {}, 3);
+    mine->setActive(false);
+    select->go_mine.reset(mine);
+    engine::GameObject* confirm = node("ConfirmRemove", entry, {left + 48 + 272 + 170, -42});
+    spriteOn(confirm, "panel_dark", {300, 56}, 2, ui::Sprite::Type::Sliced);
+    label(confirm, "Text", "Tap again to remove", TextStyle{.size = 28, .color = colors::coral}, {0, 0}, {280, 50}, 3);
+    confirm->setActive(false);
+    select->go_confirmRemove.reset(confirm);
+    engine::GameObject* remove = node("Remove", entry, {width / 2 - 330, -40});
+    ui::Quad* removeBack = quad(remove, "Back", colors::coral, {72, 72}, {}, 2);
+    removeBack->setAlpha(0.9f);
+    label(remove, "X", "X", TextStyle{.size = 44, .color = colors::cream}, {0, 2}, {}, 3);
+    auto* removeHit = remove->addComponent<ui::Collider>();
+    removeHit->matchWidget = false;
+    removeHit->size = {110, 110};
+    remove->addComponent<ui::DragScrollView>();
+    select->removeButton.reset(remove->addComponent<SongRemoveButton>());
+    remove->setActive(false);
+    select->go_remove.reset(remove);
     return entry;
 }
 
@@ -124,8 +149,27 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     list->go_noSongs.reset(empty);
 
     TextStyle hintStyle{.size = 34, .color = colors::cream, .bold = false};
-    ui::Label* hint = label(top, "Hint", "Tap a song to listen  \xC2\xB7  tap the mark to play", hintStyle, {0, -895}, {}, 2);
+    ui::Label* hint = label(top, "Hint", "Tap a song to listen  \xC2\xB7  tap the mark to play", hintStyle, {0, -870}, {}, 2);
     hint->setAlpha(0.75f);
+    ui::Label* dropHint = label(top, "DropHint", "Drop a music file here to add your own song",
+                                TextStyle{.size = 28, .color = colors::amber, .bold = false}, {0, -912}, {}, 2);
+    dropHint->setAlpha(0.7f);
+
+    // The import panel, over the foot of the list: a stage or message line and a progress bar.
+    engine::GameObject* importPanel = node("Import", top, {0, -760});
+    spriteOn(importPanel, "panel_dark", {kListWidth, 150}, 1, ui::Sprite::Type::Sliced);
+    ui::Label* importText = label(importPanel, "Text", "", TextStyle{.size = 36, .color = colors::cream, .bold = false},
+                                  {0, 32}, {kListWidth - 60, 56}, 3);
+    list->uiLabel_import.reset(importText);
+    engine::GameObject* bar = node("Bar", importPanel, {0, -30});
+    spriteOn(bar, "difficulty_back", {800, 44}, 2);
+    ui::Sprite* barFill = sprite(bar, "Fill", "difficulty_fill", {800, 44}, {}, 3, ui::Sprite::Type::Filled);
+    barFill->fillDirection = ui::Sprite::FillDirection::Horizontal;
+    barFill->setFillAmount(0);
+    list->uis_importProgress.reset(barFill);
+    list->go_importBar.reset(bar);
+    importPanel->setActive(false);
+    list->go_import.reset(importPanel);
 
     addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(content, {0, -400}, {0, 0}, 0.45f, 0.05f),
                            slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});

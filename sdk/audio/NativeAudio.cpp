@@ -52,6 +52,19 @@ bool isBareFileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// A persistent file may sit in a folder of the writable folder ("songs/name.mp3"): every part of
+// the path must be a plain name, so it can never reach outside.
+bool isPlainRelativePath(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (!isBareFileName(name.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::filesystem::path locate(const std::string& name, bool persistent) {
     if (persistent) return engine::Paths::data(name);
     auto direct = engine::Paths::asset(name);
@@ -95,7 +108,7 @@ int load(const std::string& file_name, bool from_persistent_data, bool async, Lo
     Player& p = player();
     const int id = p.nextId++;
     p.musics[id].fileName = file_name;
-    if (!isBareFileName(file_name)) {
+    if (from_persistent_data ? !isPlainRelativePath(file_name) : !isBareFileName(file_name)) {
         p.musics.erase(id);
         fail(id, file_name, "not a plain file name", failed);
         return id;

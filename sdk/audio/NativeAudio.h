@@ -25,7 +25,8 @@ using FailedCallback = std::function<void(int id, const std::string& file_name, 
 using CompletedCallback = std::function<void(int id)>;
 
 // Returns the music's id at once. The file is looked up in the packaged assets (the assets
-// folder, then its songs/ folder), or in the writable folder when from_persistent_data.
+// folder, then its songs/ folder), or in the writable folder when from_persistent_data (there a
+// path of plain names, "songs/name.mp3", may name a file in a folder of it).
 // async: decode on the worker and answer at a later frame; otherwise decode now and answer
 // before returning. play_in_background has no effect on the desktop.
 int load(const std::string& file_name, bool from_persistent_data, bool async, LoadedCallback loaded,
