@@ -10,12 +10,14 @@ void GameController::reloadSongProfiles(const std::string& selectFileName) {
     SongListReadResult read = readAllSongProfiles();
     songProfiles = std::move(read.songs);
     SongProfilePtr selected;
-    for (const SongProfilePtr& song : songProfiles)
-        if (song->fileName == selectFileName) selected = song;
+    size_t selectedIndex = 0;
+    for (size_t i = 0; i < songProfiles.size(); ++i)
+        if (songProfiles[i]->fileName == selectFileName) selected = songProfiles[i], selectedIndex = i;
     currentSongProfile = selected ? selected : songProfiles.empty() ? nullptr : songProfiles.front();
     if (auto* list = SelectSongController::GetInstance()) {
         list->genList(songProfiles);
         list->updateCurrentSongName(currentSongProfile ? currentSongProfile->name : std::string());
+        if (selected) list->scrollToEntry(selectedIndex);
         if (!read.errors.empty()) list->showMessage(read.errors.front(), true);
     }
 }

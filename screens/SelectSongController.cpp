@@ -67,6 +67,13 @@ void SelectSongController::genList(const SongProfileList& l_sp) {
     uigrid_songList->reposition();
 }
 
+void SelectSongController::scrollToEntry(size_t index) {
+    if (!uiScrollView_songSelect || !uigrid_songList) return;
+    uiScrollView_songSelect->resetPosition();
+    uiScrollView_songSelect->moveRelative({0, static_cast<float>(index) * uigrid_songList->cellHeight, 0});
+    uiScrollView_songSelect->restrictWithinBounds(true);
+}
+
 void SelectSongController::updateCurrentSongName(const std::string& name) {
     if (uiLabel_currentSong) uiLabel_currentSong->setText(name);
     if (ts_currentSong) {
@@ -95,6 +102,9 @@ void SelectSongController::clickedRemoveSong(SongProfilePtr sp) {
 // ---- the player's own songs ---------------------------------------------------------------------
 
 namespace {
+
+// The panel's line sits above the bar while the bar shows.
+constexpr float kTextAboveBar = 24;
 
 const char* stageText(const std::string& stage) {
     if (stage == "read") return "Reading the music";
@@ -158,6 +168,7 @@ void SelectSongController::showProgress(float fraction, const std::string& text)
     if (go_import) go_import->setActive(true);
     if (go_importBar) go_importBar->setActive(true);
     if (uis_importProgress) uis_importProgress->setFillAmount(fraction);
+    if (uiLabel_import) uiLabel_import->transform().setLocalPosition({0, kTextAboveBar, 0});
     if (uiLabel_import) uiLabel_import->setText(text);
 }
 
@@ -165,6 +176,7 @@ void SelectSongController::showMessage(const std::string& text, bool isError) {
     if (go_import) go_import->setActive(true);
     if (go_importBar) go_importBar->setActive(false);
     if (uiLabel_import) {
+        uiLabel_import->transform().setLocalPosition({0, 0, 0});  // alone on the panel: centred
         uiLabel_import->setText(text);
         uiLabel_import->setColor(isError ? engine::Color::rgb(0xFF8A80) : engine::Color::rgb(0xFFF4DC));
     }

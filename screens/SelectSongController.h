@@ -61,6 +61,8 @@ public:
     void closeSongList();
     void genList(const SongProfileList& l_sp);
     void updateCurrentSongName(const std::string& name);
+    // Scrolls the list so that the entry at index shows (as far as the list's ends allow).
+    void scrollToEntry(size_t index);
     void clickedPlaySong(SongProfilePtr sp);
     void clickedPreviewSong(SongProfilePtr sp);
     void clickedRemoveSong(SongProfilePtr sp);

@@ -155,15 +155,16 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
                                 TextStyle{.size = 28, .color = colors::amber, .bold = false}, {0, -912}, {}, 2);
     dropHint->setAlpha(0.7f);
 
-    // The import panel, over the foot of the list: a stage or message line and a progress bar.
-    engine::GameObject* importPanel = node("Import", top, {0, -760});
-    spriteOn(importPanel, "panel_dark", {kListWidth, 150}, 1, ui::Sprite::Type::Sliced);
-    ui::Label* importText = label(importPanel, "Text", "", TextStyle{.size = 36, .color = colors::cream, .bold = false},
-                                  {0, 32}, {kListWidth - 60, 56}, 3);
+    // The import panel, below the list over the hints (they are back when it goes): a stage or
+    // message line and a progress bar.
+    engine::GameObject* importPanel = node("Import", top, {0, -885});
+    spriteOn(importPanel, "panel_dark", {kListWidth, 124}, 6, ui::Sprite::Type::Sliced);
+    ui::Label* importText = label(importPanel, "Text", "", TextStyle{.size = 32, .color = colors::cream, .bold = false},
+                                  {0, 24}, {kListWidth - 60, 48}, 8);
     list->uiLabel_import.reset(importText);
-    engine::GameObject* bar = node("Bar", importPanel, {0, -30});
-    spriteOn(bar, "difficulty_back", {800, 44}, 2);
-    ui::Sprite* barFill = sprite(bar, "Fill", "difficulty_fill", {800, 44}, {}, 3, ui::Sprite::Type::Filled);
+    engine::GameObject* bar = node("Bar", importPanel, {0, -26});
+    spriteOn(bar, "difficulty_back", {760, 40}, 7);
+    ui::Sprite* barFill = sprite(bar, "Fill", "difficulty_fill", {760, 40}, {}, 8, ui::Sprite::Type::Filled);
     barFill->fillDirection = ui::Sprite::FillDirection::Horizontal;
     barFill->setFillAmount(0);
     list->uis_importProgress.reset(barFill);
