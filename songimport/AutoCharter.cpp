@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kBeatsPerBar = 4;
 constexpr double kOnGridFraction = 0.09;  // of a beat: how near a grid point an onset counts as on it
+// A target exactly at the lead-in's end could read back a hair inside it (single-precision ticks).
+constexpr double kLeadInMarginSec = 0.001;
 
 struct Candidate {
     const Onset* onset;
@@ -52,7 +54,7 @@ bool ranksBefore(const Candidate& x, const Candidate& y, double beat_sec) {
 std::vector<const Onset*> pick(const std::vector<Candidate>& candidates, const ChartLevel& level, double beat_sec) {
     std::map<int, std::vector<Candidate>> bars;
     for (const Candidate& c : candidates)
-        if (c.weight >= level.min_weight && c.onset->time_sec >= kLeadInSec) bars[c.bar].push_back(c);
+        if (c.weight >= level.min_weight && c.onset->time_sec >= kLeadInSec + kLeadInMarginSec) bars[c.bar].push_back(c);
     std::vector<double> taken;  // sorted times
     auto fits = [&](double t) {
         auto it = std::lower_bound(taken.begin(), taken.end(), t);

@@ -24,6 +24,12 @@ struct SndfileCloser {
 
 constexpr size_t kBlockFrames = 8192;
 
+void refuseLonger(const std::string& path, size_t frames, long rate, double max_sec) {
+    if (max_sec <= 0 || static_cast<double>(frames) <= max_sec * static_cast<double>(rate)) return;
+    throw ImportError(path + " lasts over " + std::to_string(static_cast<int>(max_sec / 60)) +
+                      " minutes; a song may last " + std::to_string(static_cast<int>(max_sec / 60)) + " minutes at most");
+}
+
 }  // namespace
 
 bool looksLikeMp3(const std::string& path) {
@@ -35,7 +41,7 @@ bool looksLikeMp3(const std::string& path) {
     return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0;
 }
 
-MonoAudio decodeMp3(const std::string& path) {
+MonoAudio decodeMp3(const std::string& path, double max_sec) {
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, Mpg123Closer> handle(mpg123_new(nullptr, &error));
     if (!handle) throw ImportError("cannot start the MP3 decoder: " + std::string(mpg123_plain_strerror(error)));
@@ -50,7 +56,10 @@ MonoAudio decodeMp3(const std::string& path) {
     MonoAudio audio;
     audio.rate_hz = rate;
     const off_t total = mpg123_length(handle.get());
-    if (total > 0) audio.samples.reserve(static_cast<size_t>(total));
+    if (total > 0) {
+        refuseLonger(path, static_cast<size_t>(total), rate, max_sec);
+        audio.samples.reserve(static_cast<size_t>(total));
+    }
     std::vector<float> buffer(kBlockFrames * static_cast<size_t>(channels));
     for (;;) {
         size_t bytes = 0;
@@ -62,6 +71,7 @@ MonoAudio decodeMp3(const std::string& path) {
             for (int c = 0; c < channels; ++c) sum += buffer[f * channels + c];
             audio.samples.push_back(sum / static_cast<float>(channels));
         }
+        refuseLonger(path, audio.samples.size(), rate, max_sec);
         if (status == MPG123_DONE) break;
         if (status == MPG123_NEW_FORMAT) continue;
         if (status != MPG123_OK) {
@@ -74,9 +84,10 @@ MonoAudio decodeMp3(const std::string& path) {
     return audio;
 }
 
-MonoAudio readMusicFile(const std::string& path, const FrameSink& sink, const std::function<void(double)>& progress) {
+MonoAudio readMusicFile(const std::string& path, const FrameSink& sink, const std::function<void(double)>& progress,
+                        double max_sec) {
     if (looksLikeMp3(path)) {
-        MonoAudio audio = decodeMp3(path);
+        MonoAudio audio = decodeMp3(path, max_sec);
         if (progress) progress(1.0);
         return audio;
     }
@@ -91,7 +102,10 @@ MonoAudio readMusicFile(const std::string& path, const FrameSink& sink, const st
     if (info.channels < 1 || info.samplerate <= 0) throw ImportError(path + " has no audio channels");
     MonoAudio audio;
     audio.rate_hz = info.samplerate;
-    if (info.frames > 0) audio.samples.reserve(static_cast<size_t>(info.frames));
+    if (info.frames > 0) {
+        refuseLonger(path, static_cast<size_t>(info.frames), info.samplerate, max_sec);
+        audio.samples.reserve(static_cast<size_t>(info.frames));
+    }
     std::vector<float> buffer(kBlockFrames * static_cast<size_t>(info.channels));
     for (;;) {
         const sf_count_t frames = sf_readf_float(file.get(), buffer.data(), static_cast<sf_count_t>(kBlockFrames));
@@ -101,6 +115,7 @@ MonoAudio readMusicFile(const std::string& path, const FrameSink& sink, const st
             for (int c = 0; c < info.channels; ++c) sum += buffer[static_cast<size_t>(f * info.channels + c)];
             audio.samples.push_back(sum / static_cast<float>(info.channels));
         }
+        refuseLonger(path, audio.samples.size(), info.samplerate, max_sec);
         if (sink) sink(std::span<const float>(buffer.data(), static_cast<size_t>(frames * info.channels)),
                        info.channels, info.samplerate);
         if (progress && info.frames > 0)

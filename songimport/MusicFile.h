@@ -31,12 +31,13 @@ using FrameSink = std::function<void(std::span<const float> interleaved, int cha
 // True when the file starts like an MP3 (an ID3 tag or an MPEG audio frame header).
 bool looksLikeMp3(const std::string& path);
 
-// The game's decoding of an MP3.
-MonoAudio decodeMp3(const std::string& path);
+// The game's decoding of an MP3. max_sec > 0: a file lasting longer is refused as soon as that is
+// known, before it fills memory.
+MonoAudio decodeMp3(const std::string& path, double max_sec = 0);
 
 // Any supported music file; sink (optional) sees every block of frames of a non-MP3 file as it is
 // read, so it can be encoded without keeping the whole file. progress (optional) gets 0..1.
 MonoAudio readMusicFile(const std::string& path, const FrameSink& sink = {},
-                        const std::function<void(double)>& progress = {});
+                        const std::function<void(double)>& progress = {}, double max_sec = 0);
 
 }  // namespace songimport

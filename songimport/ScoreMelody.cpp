@@ -158,8 +158,7 @@ std::vector<Onset> alignMelody(const std::vector<ScoreNote>& melody, const Analy
         if (it != attacks.begin()) best = std::min(best, t - *std::prev(it));
         return best;
     };
-    // Votes for offsets (10 ms bins, within 10 s), then the best bin refined to the millisecond by
-    // how many notes land within 20 ms of an attack.
+    // Votes for offsets (10 ms bins, within 10 s), then the best bin refined.
     std::map<long, int> votes;
     for (const ScoreNote& n : melody) {
         auto lo = std::lower_bound(attacks.begin(), attacks.end(), n.start_sec - 10.0);
@@ -170,12 +169,14 @@ std::vector<Onset> alignMelody(const std::vector<ScoreNote>& melody, const Analy
     if (!votes.empty()) {
         const auto best = std::max_element(votes.begin(), votes.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
-        int bestHits = -1;
-        for (int ms = -10; ms <= 10; ++ms) {
+        // Refined to the millisecond: the offset with the least total distance to the attacks
+        // (each note counting at most 50 ms, so a note with no attack near it cannot pull).
+        double bestCost = 1e18;
+        for (int ms = -15; ms <= 15; ++ms) {
             const double candidate = best->first * 0.010 + ms * 0.001;
-            int hits = 0;
-            for (const ScoreNote& n : melody) hits += nearest(n.start_sec + candidate) < 0.020;
-            if (hits > bestHits) bestHits = hits, offset = candidate;
+            double cost = 0;
+            for (const ScoreNote& n : melody) cost += std::min(nearest(n.start_sec + candidate), 0.050);
+            if (cost < bestCost - 1e-12) bestCost = cost, offset = candidate;
         }
     }
     if (offset_sec) *offset_sec = offset;

@@ -81,6 +81,16 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+void checkLength(const std::string& path, double length) {
+    if (length <= 0) throw ImportError(path + " holds no audio");
+    if (length < kShortestSongSec) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f s", length);
+        throw ImportError(path + " lasts " + text + "; a song must last at least 20 seconds");
+    }
+    if (length > kLongestSongSec) throw ImportError(path + " lasts over 20 minutes; a song may last 20 minutes at most");
+}
+
 }  // namespace
 
 ImportResult importSong(const ImportRequest& request, const ImportProgress& progress) {
@@ -113,21 +123,37 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
         }
     }
 
+    // The music the game will play: an MP3 as it is; anything else encoded to MP3 first, then
+    // decoded again and analysed as the player will hear it (encoding moves sharp attacks a little).
     const bool isMp3 = looksLikeMp3(path);
-    Mp3Encoder encoder;
-    FrameSink sink;
-    if (!isMp3) sink = [&encoder](std::span<const float> frames, int channels, long rate) {
-        encoder.add(frames, channels, rate);
-    };
-    MonoAudio audio = readMusicFile(path, sink, [&](double f) { report("read", 0.45 * f); });
-    const double length = audio.lengthSec();
-    if (audio.samples.empty()) throw ImportError(path + " holds no audio");
-    if (length < kShortestSongSec) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f s", length);
-        throw ImportError(path + " lasts " + text + "; a song must last at least 20 seconds");
+    std::error_code dirError;
+    fs::create_directories(request.paths.songsDir(), dirError);
+    if (dirError) throw ImportError("cannot make " + request.paths.songsDir().string() + ": " + dirError.message());
+    const fs::path staging = request.paths.songsDir() / (".import-" + fileName + ".mp3");
+    struct StagingCleanup {
+        fs::path path;
+        ~StagingCleanup() { removeQuietly(path); }
+    } cleanup{staging};
+    MonoAudio audio;
+    if (isMp3) {
+        audio = readMusicFile(path, {}, [&](double f) { report("read", 0.45 * f); }, kLongestSongSec);
+    } else {
+        Mp3Encoder encoder;
+        MonoAudio original = readMusicFile(
+            path, [&encoder](std::span<const float> frames, int channels, long rate) { encoder.add(frames, channels, rate); },
+            [&](double f) { report("read", 0.35 * f); }, kLongestSongSec);
+        checkLength(path, original.lengthSec());
+        original = MonoAudio{};
+        const Bytes mp3 = encoder.finish();
+        std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+        out.close();
+        if (!out) throw ImportError("cannot write " + staging.string());
+        audio = decodeMp3(staging.string());
+        report("read", 0.45);
     }
-    if (length > kLongestSongSec) throw ImportError(path + " lasts over 20 minutes; a song may last 20 minutes at most");
+    const double length = audio.lengthSec();
+    checkLength(path, length);
     if (peakDb(audio) < kSilentPeakDb) throw ImportError(path + " is silent");
 
     // ---- analyse --------------------------------------------------------------------------------
@@ -167,7 +193,7 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
         f.per_beat = densityPerBeat(chart[i], analysis.beat_sec);
         f.sync_ms = syncFigureMs(times, attacks);
     }
-    audio = MonoAudio{};  // the samples are done with: free them before encoding's output grows
+    audio = MonoAudio{};  // the samples are done with
 
     Bytes packed;
     try {
@@ -175,7 +201,6 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     } catch (const std::exception& e) {
         throw ImportError("the chart cannot be packed: " + Quillon::Content::describeError(e));
     }
-    const Bytes mp3 = isMp3 ? Bytes() : encoder.finish();
 
     UserSong song;
     song.fileName = fileName;
@@ -188,11 +213,14 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     result.length_sec = song.length_sec;
 
     const fs::path chartFile = request.paths.chartFile(fileName), musicFile = request.paths.musicFile(fileName);
-    std::error_code ec;
-    fs::create_directories(request.paths.songsDir(), ec);
-    if (ec) throw ImportError("cannot make " + request.paths.songsDir().string() + ": " + ec.message());
     try {
-        writeFileAtomically(musicFile, isMp3 ? musicBytes : mp3);
+        if (isMp3) {
+            writeFileAtomically(musicFile, musicBytes);
+        } else {
+            std::error_code ec;
+            fs::rename(staging, musicFile, ec);
+            if (ec) throw ImportError("cannot write " + musicFile.string() + ": " + ec.message());
+        }
         writeFileAtomically(chartFile, packed);
         std::vector<UserSong> songs;
         for (UserSong& s : list.songs)
