@@ -117,6 +117,14 @@ UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string&
     fs::rename(file, result.keptAs, ec);
     std::string kept = ec ? " (it could not be put aside: " + ec.message() + ")" : "; kept as " + result.keptAs.string();
     if (ec) result.keptAs.clear();
+    // The entries that could be read stay the player's list, so the next start shows them too.
+    if (!ec) {
+        try {
+            writeUserSongList(paths, result.songs);
+        } catch (const ImportError& e) {
+            kept += "; " + std::string(e.what());
+        }
+    }
     result.error = "Your song list " + file.string() + " is damaged (" + what + ")" + kept;
     return result;
 }

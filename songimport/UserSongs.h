@@ -41,8 +41,9 @@ struct UserSongListRead {
 
 // Reads the list; a missing list is an empty one. A damaged list (not JSON, not an array, an entry
 // without a usable fileName) gives the entries that could be read and an error naming the file;
-// the file itself is moved to "<list>.damaged-<stamp>" so the next write cannot lose it.
-// putAside false: only reads, moving and writing nothing.
+// the file itself is moved to "<list>.damaged-<stamp>" so no write can lose it, and the entries
+// that could be read are written back as the list. putAside false: only reads, moving and
+// writing nothing.
 UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string& stamp, bool putAside = true);
 
 // Writes the list atomically (temporary file, then rename). Throws ImportError naming the file.
