@@ -1,0 +1,149 @@
+// Our own eight songs imported as a player would import them (beat-kitchen import on their MP3s):
+// every automatic chart lines up with the decoded music (median under 15 ms), has a density per
+// beat inside the range our shipped charts are held to, rising with the difficulty, and the
+// perfect autoplayer finishes every difficulty with only PERFECT grades.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "app/ContentCommands.h"
+#include "songimport/SongImport.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kMaxSyncMs = 15.0;
+
+json readJson(const fs::path& path) {
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+const json& catalogue() {
+    static const json value = readJson(fs::path(BK_SOURCE_DIR) / "tools/songs/catalogue.json");
+    return value;
+}
+
+std::vector<std::string> songNames() {
+    std::vector<std::string> names;
+    for (const auto& song : catalogue()["songs"]) names.push_back(song["fileName"]);
+    return names;
+}
+
+// The data folder the eight songs are imported into, once for the whole suite, through the
+// command line; fileName of each import by our song's name.
+struct Imported {
+    fs::path dataDir;
+    std::map<std::string, std::string> fileNames;
+    std::string error;
+};
+
+const Imported& imported() {
+    static const Imported value = [] {
+        Imported r;
+        r.dataDir = fs::temp_directory_path() / ("bk-imported-songs-" + std::to_string(::getpid()));
+        fs::remove_all(r.dataDir);
+        for (const std::string& name : songNames()) {
+            const fs::path mp3 = fs::path(BK_SOURCE_DIR) / "assets/songs" / (name + ".mp3");
+            const fs::path out = r.dataDir.string() + "-" + name + ".txt";
+            const std::string command = std::string(BK_GAME_EXE) + " import '" + mp3.string() + "' --data-dir '" +
+                                        r.dataDir.string() + "' > '" + out.string() + "' 2>&1";
+            if (std::system(command.c_str()) != 0) {
+                std::ifstream in(out);
+                r.error += command + ": " + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+                continue;
+            }
+            const json list = readJson(r.dataDir / "user_songs.json");
+            r.fileNames[name] = list.back()["fileName"];
+            fs::remove(out);
+        }
+        return r;
+    }();
+    return value;
+}
+
+std::vector<double> laneZeroTimes(const fs::path& bin, const std::string& difficulty) {
+    std::ostringstream out, err;
+    if (app::runContentCommand({"notes", bin.string(), "--difficulty", difficulty}, out, err) != 0)
+        throw std::runtime_error(err.str());
+    std::vector<double> times;
+    for (const auto& note : json::parse(out.str()))
+        if (note["stringIndex"] == 0) times.push_back(note["timeAppear"]);
+    return times;
+}
+
+class ImportedSong : public ::testing::TestWithParam<std::string> {
+public:
+    static void TearDownTestSuite() { fs::remove_all(imported().dataDir); }
+};
+
+TEST_P(ImportedSong, ChartsAreInSyncAtTheShippedDensitiesAndPlayPerfectly) {
+    const Imported& all = imported();
+    ASSERT_TRUE(all.error.empty()) << all.error;
+    const std::string name = GetParam();
+    const std::string fileName = all.fileNames.at(name);
+    const fs::path bin = all.dataDir / "songs" / (fileName + ".bin");
+    const fs::path mp3 = all.dataDir / "songs" / (fileName + ".mp3");
+    const songimport::SyncCheck sync = songimport::checkChartSync(bin.string(), mp3.string());
+    double beatSec = 0;
+    for (const auto& song : catalogue()["songs"])
+        if (song["fileName"] == name) beatSec = 60.0 / song["bpm"].get<double>();
+
+    std::ostringstream figures;
+    double previous = 0;
+    for (size_t i = 0; i < songimport::kChartLevels.size(); ++i) {
+        const std::string difficulty = songimport::kChartLevels[i].name;
+        SCOPED_TRACE(name + " " + difficulty);
+        EXPECT_LT(sync.sync_ms[i], kMaxSyncMs);
+        const std::vector<double> times = laneZeroTimes(bin, difficulty);
+        ASSERT_GE(times.size(), 2u);
+        const double density = static_cast<double>(times.size()) / ((times.back() - times.front()) / beatSec);
+        const json& range = catalogue()["densityPerBeat"][difficulty];
+        EXPECT_GE(density, range[0].get<double>());
+        EXPECT_LE(density, range[1].get<double>());
+        EXPECT_GE(density, previous) << "a harder difficulty has fewer targets per beat";
+        previous = density;
+        figures << " " << difficulty << " " << std::fixed << std::setprecision(1) << sync.sync_ms[i] << " ms "
+                << std::setprecision(2) << density << "/beat;";
+
+        // The perfect player, as `--song` picks the song: ours first, then the player's in order.
+        const std::vector<std::string> names = songNames();
+        const int index = static_cast<int>(names.size()) +
+                          static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+        const fs::path run = all.dataDir.string() + "-run-" + name;
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::copy(all.dataDir, run / "data", fs::copy_options::recursive);
+        const fs::path report = run / "report.json";
+        const std::string command = std::string(BK_GAME_EXE) + " --headless --autoplay --song " + std::to_string(index) +
+                                    " --difficulty " + difficulty + " --report '" + report.string() + "' --data-dir '" +
+                                    (run / "data").string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const json r = readJson(report);
+        EXPECT_EQ(r["state"], "Finish");
+        EXPECT_EQ(r["song"], fileName);
+        int perfect = 0;
+        for (const auto& j : r["judgments"]) {
+            if (j["grade"] == "TICK") continue;
+            EXPECT_EQ(j["grade"], "PERFECT") << "step " << j["step"];
+            ++perfect;
+        }
+        EXPECT_EQ(perfect, r["targets"].get<int>());
+        fs::remove_all(run);
+    }
+    std::cout << name << " imported: sync, density:" << figures.str() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(OurSongs, ImportedSong, ::testing::ValuesIn(songNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
