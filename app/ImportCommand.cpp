@@ -10,36 +10,14 @@
 #include <iostream>
 #include <optional>
 
+#include <CLI/CLI.hpp>
+
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 #include "songimport/SongImport.h"
 
 namespace app {
 namespace {
-
-struct UsageError {
-    std::string message;
-};
-
-std::optional<std::string> takeOption(std::vector<std::string>& args, const std::string& name) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError{name + " needs a value"};
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return value;
-    }
-    return std::nullopt;
-}
-
-bool takeFlag(std::vector<std::string>& args, const std::string& name) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        args.erase(args.begin() + static_cast<long>(i));
-        return true;
-    }
-    return false;
-}
 
 std::string fixed(double value, int decimals) {
     char text[32];
@@ -110,31 +88,55 @@ int runImportCommand(int argc, char** argv) {
 }
 
 int runImportCommand(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> args(argsIn.begin() + (argsIn.empty() ? 0 : 1), argsIn.end());
-    try {
-        if (takeFlag(args, "--help")) {
-            out << importCommandUsage();
-            return 0;
-        }
-        const bool checking = takeFlag(args, "--check");
-        if (auto assets = takeOption(args, "--assets")) engine::Paths::setAssetsDir(*assets);
-        if (auto data = takeOption(args, "--data-dir")) engine::Paths::setDataDir(*data);
-        const auto score = takeOption(args, "--midi");
-        const auto name = takeOption(args, "--name");
-        for (const std::string& a : args)
-            if (a.size() > 1 && a[0] == '-') throw UsageError{"unknown option " + a};
-        if (checking) {
-            if (score || name) throw UsageError{"--check takes a chart and a music file only"};
-            if (args.size() != 2) throw UsageError{"--check needs FILE.bin and MUSIC"};
-            return check(args, out);
-        }
-        if (args.size() != 1) throw UsageError{args.empty() ? "import needs a music file" : "import takes one music file"};
-        return import(args, score, name, out);
-    } catch (const UsageError& e) {
-        err << "beat-kitchen import: " << e.message << "\n\n" << importCommandUsage();
+    // Read with CLI11 like the other commands: a wrong argument is a usage error (exit status 2).
+    bool checking = false;
+    std::optional<std::string> score, name, assets, dataDir;
+    std::vector<std::string> files;
+    CLI::App cli{"", "beat-kitchen import"};
+    cli.set_help_flag("-h,--help", "print this help and exit");
+    cli.allow_extras(true);  // reported below, by name
+    cli.add_flag("--check", checking, "measure a chart's sync against a music file");
+    cli.add_option("--midi", score, "chart this score's melody")->type_name("SCORE.mid");
+    cli.add_option("--name", name, "the song's title")->type_name("TITLE");
+    cli.add_option("--data-dir", dataDir, "the data folder whose songs to add to")->type_name("DIR");
+    cli.add_option("--assets", assets, "read the content settings from another assets folder")
+        ->type_name("DIR")
+        ->check(CLI::Validator(
+            [](std::string& dir) {
+                const std::string problem = engine::Paths::assetsFolderProblem(dir, "BuildGame/Secrets.json");
+                return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
+            },
+            "DIR"));
+    cli.add_option("files", files, "MUSIC, or FILE.bin MUSIC with --check");
+    auto usage = [&](const std::string& message) {
+        err << "beat-kitchen import: " << message << "\n\n" << importCommandUsage();
         return 2;
-    } catch (const songimport::ImportError& e) {
-        err << "beat-kitchen import: " << e.what() << "\n";
+    };
+    try {
+        std::vector<std::string> rest(argsIn.rbegin(), argsIn.rend() - (argsIn.empty() ? 0 : 1));  // read back to front
+        cli.parse(rest);
+    } catch (const CLI::CallForHelp&) {
+        out << importCommandUsage();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string message = e.what();
+        if (message.find("requires at least 1") != std::string::npos || message.find(" missing") != std::string::npos)
+            message = message.substr(0, message.find(':')) + " needs a value";
+        return usage(message);
+    }
+    for (const std::string& extra : cli.remaining())
+        if (extra.size() > 1 && extra[0] == '-') return usage("unknown option " + extra.substr(0, extra.find('=')));
+    if ((name && name->empty()) || (score && score->empty())) return usage(std::string(name ? "--name" : "--midi") + " needs a value");
+    if (checking) {
+        if (score || name) return usage("--check takes a chart and a music file only");
+        if (files.size() != 2) return usage("--check needs FILE.bin and MUSIC");
+    } else if (files.size() != 1) {
+        return usage(files.empty() ? "import needs a music file" : "import takes one music file");
+    }
+    try {
+        if (assets) engine::Paths::setAssetsDir(*assets);
+        if (dataDir) engine::Paths::setDataDir(*dataDir);
+        return checking ? check(files, out) : import(files, score, name, out);
     } catch (const std::exception& e) {
         err << "beat-kitchen import: " << e.what() << "\n";
     }

@@ -116,8 +116,8 @@ const SongListReadResult& Reading::songList() {
             _songs = readSongProfiles(songListFile());
             // Then the player's own songs of the data folder in use (--data-dir is read first), as
             // the game lists them; a damaged list of theirs is left for the game to deal with.
-            if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
-            SongListReadResult own = readPlayerSongProfiles(static_cast<int>(_songs->songs.size()), false);
+            const fs::path data = options.dataDir.empty() ? engine::Paths::dataDirWithoutMaking() : fs::path(options.dataDir);
+            SongListReadResult own = readPlayerSongProfilesIn(data, static_cast<int>(_songs->songs.size()), false);
             playerSongs = own.songs.size();
             for (auto& song : own.songs) _songs->songs.push_back(std::move(song));
         });

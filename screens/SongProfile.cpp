@@ -132,10 +132,15 @@ std::string removePlayerSongFiles(const SongProfile& song) {
     return {};
 }
 
-SongListReadResult readPlayerSongProfiles(int first_state_id, bool putDamagedAside) {
+SongListReadResult readPlayerSongProfiles(int first_state_id) {
+    return readPlayerSongProfilesIn(engine::Paths::dataDir(), first_state_id, true);
+}
+
+SongListReadResult readPlayerSongProfilesIn(const std::filesystem::path& dataDir, int first_state_id,
+                                            bool putDamagedAside) {
     SongListReadResult result;
     songimport::UserSongListRead list =
-        songimport::readUserSongList({engine::Paths::dataDir()}, damagedListStamp(), putDamagedAside);
+        songimport::readUserSongList({dataDir}, damagedListStamp(), putDamagedAside);
     if (!list.error.empty()) fail(result, list.error);
     for (const songimport::UserSong& entry : list.songs) {
         auto song = std::make_shared<SongProfile>();

@@ -60,8 +60,11 @@ SongListReadResult readPackagedSongProfiles();
 // The player's own songs (user_songs.json in the data folder), free to play, stateIDs counted on
 // from first_state_id. A damaged list gives the songs that could be read and an error naming the
 // file; the damaged file is put aside beside it, never overwritten.
-// putDamagedAside false: only reads (the command line's checks look without touching anything).
-SongListReadResult readPlayerSongProfiles(int first_state_id, bool putDamagedAside = true);
+SongListReadResult readPlayerSongProfiles(int first_state_id);
+// The same from a given data folder; putDamagedAside false only reads, touching nothing (the
+// command line's checks look before anything starts).
+SongListReadResult readPlayerSongProfilesIn(const std::filesystem::path& dataDir, int first_state_id,
+                                            bool putDamagedAside);
 // The whole song list: the packaged songs, then the player's.
 SongListReadResult readAllSongProfiles();
 // Removes one of the player's songs: its entry from their list, then its two files. "" when done,

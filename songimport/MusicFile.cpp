@@ -1,22 +1,16 @@
-// Music file reading: libmpg123 for MP3 (gapless, float), libsndfile for the rest.
+// Music file reading: the game's own MP3 decoder (gapless, 16-bit), libsndfile for the rest.
 #include "songimport/MusicFile.h"
 
-#include <mpg123.h>
 #include <sndfile.h>
 
 #include <array>
 #include <fstream>
 #include <memory>
 
+#include "engine/audio/AudioClip.h"
+
 namespace songimport {
 namespace {
-
-struct Mpg123Closer {
-    void operator()(mpg123_handle* h) const {
-        mpg123_close(h);
-        mpg123_delete(h);
-    }
-};
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
@@ -42,45 +36,25 @@ bool looksLikeMp3(const std::string& path) {
 }
 
 MonoAudio decodeMp3(const std::string& path, double max_sec) {
-    int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, Mpg123Closer> handle(mpg123_new(nullptr, &error));
-    if (!handle) throw ImportError("cannot start the MP3 decoder: " + std::string(mpg123_plain_strerror(error)));
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
-    if (mpg123_open(handle.get(), path.c_str()) != MPG123_OK)
-        throw ImportError(path + " cannot be opened: " + mpg123_strerror(handle.get()));
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 || rate <= 0)
-        throw ImportError(path + " is not a music file the game can read (no MP3 audio found)");
-
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw ImportError(path + " cannot be opened");
+    const std::streamoff size = in.tellg();
+    // No MP3 holds more than 320 kbit a second: a bigger file is longer than a song may be, and is
+    // refused before its decoded audio fills memory.
+    if (max_sec > 0 && size > static_cast<std::streamoff>(max_sec * 40000) + (1 << 20))
+        refuseLonger(path, static_cast<size_t>(max_sec * 2), 1, max_sec);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw ImportError(path + " cannot be read");
+    const engine::ClipResult clip = engine::AudioClip::decode(bytes, path);
+    if (!clip) throw ImportError(path + " is not a music file the game can read (" + clip.error + ")");
+    refuseLonger(path, static_cast<size_t>(clip.clip->frames()), clip.clip->sampleRate(), max_sec);
     MonoAudio audio;
-    audio.rate_hz = rate;
-    const off_t total = mpg123_length(handle.get());
-    if (total > 0) {
-        refuseLonger(path, static_cast<size_t>(total), rate, max_sec);
-        audio.samples.reserve(static_cast<size_t>(total));
-    }
-    std::vector<float> buffer(kBlockFrames * static_cast<size_t>(channels));
-    for (;;) {
-        size_t bytes = 0;
-        const int status = mpg123_read(handle.get(), reinterpret_cast<unsigned char*>(buffer.data()),
-                                       buffer.size() * sizeof(float), &bytes);
-        const size_t frames = bytes / sizeof(float) / static_cast<size_t>(channels);
-        for (size_t f = 0; f < frames; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c) sum += buffer[f * channels + c];
-            audio.samples.push_back(sum / static_cast<float>(channels));
-        }
-        refuseLonger(path, audio.samples.size(), rate, max_sec);
-        if (status == MPG123_DONE) break;
-        if (status == MPG123_NEW_FORMAT) continue;
-        if (status != MPG123_OK) {
-            // A damaged frame midway: keep what decoded when most of the file is there (players do
-            // the same), refuse a file that breaks early.
-            if (audio.samples.size() > static_cast<size_t>(rate) * 20) break;
-            throw ImportError(path + " is damaged: " + mpg123_strerror(handle.get()));
-        }
-    }
+    audio.rate_hz = clip.clip->sampleRate();
+    audio.samples.resize(static_cast<size_t>(clip.clip->frames()));
+    const int16_t* stereo = clip.clip->samples();
+    for (size_t f = 0; f < audio.samples.size(); ++f)
+        audio.samples[f] = (static_cast<float>(stereo[2 * f]) + static_cast<float>(stereo[2 * f + 1])) / 65536.0f;
     return audio;
 }
 

@@ -1,5 +1,5 @@
-// Reading a music file into mono samples: MP3 through libmpg123, gapless, exactly as the game's
-// player decodes it (so times measured here are times the player hears); OGG Vorbis, FLAC and
+// Reading a music file into mono samples: MP3 through the game's own decoder (the engine's audio
+// clips: gapless, 16-bit), so times measured here are times the player hears; OGG Vorbis, FLAC and
 // WAV through libsndfile. A file that cannot be opened or decoded raises ImportError naming the
 // file and the reason.
 #pragma once

@@ -65,6 +65,8 @@ const fs::path& Paths::assetsDir() {
     return g_assets;
 }
 
+fs::path Paths::dataDirWithoutMaking() { return g_data.empty() ? defaultDataDir() : g_data; }
+
 const fs::path& Paths::dataDir() {
     if (g_data.empty()) setDataDir(defaultDataDir());
     return g_data;

@@ -22,6 +22,8 @@ public:
     // Writable folder: the override, else $XDG_DATA_HOME/beat-kitchen, else
     // ~/.local/share/beat-kitchen. Created on first use.
     static const std::filesystem::path& dataDir();
+    // Where the writable folder is (or would be), without making it: for checks that only look.
+    static std::filesystem::path dataDirWithoutMaking();
 
     static void setAssetsDir(const std::filesystem::path& dir);
     static void setDataDir(const std::filesystem::path& dir);

@@ -39,36 +39,22 @@ std::vector<std::string> songNames() {
     return names;
 }
 
-// The data folder the eight songs are imported into, once for the whole suite, through the
-// command line; fileName of each import by our song's name.
-struct Imported {
-    fs::path dataDir;
-    std::map<std::string, std::string> fileNames;
-    std::string error;
-};
-
-const Imported& imported() {
-    static const Imported value = [] {
-        Imported r;
-        r.dataDir = fs::temp_directory_path() / ("bk-imported-songs-" + std::to_string(::getpid()));
-        fs::remove_all(r.dataDir);
-        for (const std::string& name : songNames()) {
-            const fs::path mp3 = fs::path(BK_SOURCE_DIR) / "assets/songs" / (name + ".mp3");
-            const fs::path out = r.dataDir.string() + "-" + name + ".txt";
-            const std::string command = std::string(BK_GAME_EXE) + " import '" + mp3.string() + "' --data-dir '" +
-                                        r.dataDir.string() + "' > '" + out.string() + "' 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                std::ifstream in(out);
-                r.error += command + ": " + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
-                continue;
-            }
-            const json list = readJson(r.dataDir / "user_songs.json");
-            r.fileNames[name] = list.back()["fileName"];
-            fs::remove(out);
-        }
-        return r;
-    }();
-    return value;
+// Imports one of our songs into a data folder of its own through the command line, as a player
+// would; returns its fileName, or "" with the command's output in `error`.
+std::string importSong(const std::string& name, const fs::path& dataDir, std::string& error) {
+    const fs::path mp3 = fs::path(BK_SOURCE_DIR) / "assets/songs" / (name + ".mp3");
+    const fs::path out = dataDir.string() + ".txt";
+    const std::string command = std::string(BK_GAME_EXE) + " import '" + mp3.string() + "' --data-dir '" +
+                                dataDir.string() + "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    const std::string printed(std::istreambuf_iterator<char>(in), {});
+    fs::remove(out);
+    if (status != 0) {
+        error = command + ":\n" + printed;
+        return "";
+    }
+    return readJson(dataDir / "user_songs.json").back()["fileName"];
 }
 
 std::vector<double> laneZeroTimes(const fs::path& bin, const std::string& difficulty) {
@@ -82,17 +68,23 @@ std::vector<double> laneZeroTimes(const fs::path& bin, const std::string& diffic
 }
 
 class ImportedSong : public ::testing::TestWithParam<std::string> {
-public:
-    static void TearDownTestSuite() { fs::remove_all(imported().dataDir); }
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("bk-imported-" + GetParam() + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
 };
 
 TEST_P(ImportedSong, ChartsAreInSyncAtTheShippedDensitiesAndPlayPerfectly) {
-    const Imported& all = imported();
-    ASSERT_TRUE(all.error.empty()) << all.error;
     const std::string name = GetParam();
-    const std::string fileName = all.fileNames.at(name);
-    const fs::path bin = all.dataDir / "songs" / (fileName + ".bin");
-    const fs::path mp3 = all.dataDir / "songs" / (fileName + ".mp3");
+    std::string error;
+    const std::string fileName = importSong(name, dir / "data", error);
+    ASSERT_FALSE(fileName.empty()) << error;
+    const fs::path bin = dir / "data/songs" / (fileName + ".bin");
+    const fs::path mp3 = dir / "data/songs" / (fileName + ".mp3");
     const songimport::SyncCheck sync = songimport::checkChartSync(bin.string(), mp3.string());
     double beatSec = 0;
     for (const auto& song : catalogue()["songs"])
@@ -115,14 +107,11 @@ TEST_P(ImportedSong, ChartsAreInSyncAtTheShippedDensitiesAndPlayPerfectly) {
         figures << " " << difficulty << " " << std::fixed << std::setprecision(1) << sync.sync_ms[i] << " ms "
                 << std::setprecision(2) << density << "/beat;";
 
-        // The perfect player, as `--song` picks the song: ours first, then the player's in order.
-        const std::vector<std::string> names = songNames();
-        const int index = static_cast<int>(names.size()) +
-                          static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
-        const fs::path run = all.dataDir.string() + "-run-" + name;
-        fs::remove_all(run);
+        // The perfect player, as `--song` picks the song: ours first, then the player's.
+        const int index = static_cast<int>(songNames().size());
+        const fs::path run = dir / ("run-" + difficulty);
         fs::create_directories(run);
-        fs::copy(all.dataDir, run / "data", fs::copy_options::recursive);
+        fs::copy(dir / "data", run / "data", fs::copy_options::recursive);
         const fs::path report = run / "report.json";
         const std::string command = std::string(BK_GAME_EXE) + " --headless --autoplay --song " + std::to_string(index) +
                                     " --difficulty " + difficulty + " --report '" + report.string() + "' --data-dir '" +
@@ -138,7 +127,6 @@ TEST_P(ImportedSong, ChartsAreInSyncAtTheShippedDensitiesAndPlayPerfectly) {
             ++perfect;
         }
         EXPECT_EQ(perfect, r["targets"].get<int>());
-        fs::remove_all(run);
     }
     std::cout << name << " imported: sync, density:" << figures.str() << "\n";
 }
