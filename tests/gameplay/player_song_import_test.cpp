@@ -9,10 +9,12 @@
 #include "screens/SelectSongController.h"
 #include "screens/SongSelect.h"
 #include "scenes/screens/ScreenBuilders.h"
+#include "tests/engine/EngineFixture.h"
 #include "tests/gameplay/PlayFixture.h"
 #include "tests/songimport/SynthMusic.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
+#include "ui/Types.h"
 
 namespace play_test {
 namespace {
@@ -39,6 +41,15 @@ protected:
         synth::addClicks(audio, 120, 0.5, 29.5);
         synth::writeMp3(path, audio);
         return path;
+    }
+
+    // A tap on the object's position through the real pointer path (input, then the UI's hit test).
+    static void tap(engine::GameObject& object) {
+        const engine::Vec3 p = object.transform().position();
+        const engine::Vec2 at = ui::uiToScreen({p.x, p.y});
+        runFrameWithInput([at] { engine::Input::move(at); }, kFrame);
+        runFrameWithInput([] { engine::Input::press(engine::PointerSource::Mouse); }, kFrame);
+        runFrameWithInput([] { engine::Input::release(engine::PointerSource::Mouse); }, kFrame);
     }
 
     SongSelect* entryOf(SelectSongController* list, const std::string& fileName) {
@@ -85,14 +96,16 @@ TEST_F(PlayerSongImportTest, ADroppedSongIsImportedSelectedPlayedAndRemoved) {
     ASSERT_TRUE(runUntil([] { return gc()->musicController->isLoaded(); }, 3));
     EXPECT_EQ(gc()->musicController->songLocation, SongLocation::PlayerSongs);
 
-    // Removing asks first; the question goes away by itself.
-    entry->removeButton->clicked();
+    // Removing asks first (a tap on the X, not on the entry around it); the question goes away by
+    // itself.
+    frames(60);  // the list has scrolled to the new song
+    tap(*entry->go_remove);
     EXPECT_TRUE(entry->go_confirmRemove->activeSelf());
     EXPECT_EQ(gc()->songProfiles.size(), before + 1);
     frames(60 * 4);
     EXPECT_FALSE(entry->go_confirmRemove->activeSelf());
-    entry->removeButton->clicked();
-    entry->removeButton->clicked();
+    tap(*entry->go_remove);
+    tap(*entry->go_remove);
     EXPECT_EQ(gc()->songProfiles.size(), before);
     EXPECT_FALSE(fs::exists(chart) || fs::exists(mp3));
     EXPECT_EQ(gc()->currentSongProfile, gc()->songProfiles.front()) << "the selection falls back to the first song";
