@@ -1,6 +1,7 @@
 // GameController: stage generation. One target per note of lane 0 and two per long note (a
 // slide's head and end), at positions of the seeded walk (StageGenerator), linked, numbered,
-// coloured and drawn earlier-above-later.
+// coloured and drawn earlier-above-later. The walk is seeded by the song's stageSeed(): its
+// stateID for our songs, a number made from its fileName for the player's own.
 #include <string>
 
 #include "engine/core/Log.h"

@@ -71,9 +71,10 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     label(mine, "Text", "YOURS", TextStyle{.size = 32, .color = colors::amber}, {0, 0}, {}, 3);
     mine->setActive(false);
     select->go_mine.reset(mine);
-    engine::GameObject* confirm = node("ConfirmRemove", entry, {left + 48 + 272 + 170, -42});
-    spriteOn(confirm, "panel_dark", {300, 56}, 2, ui::Sprite::Type::Sliced);
-    label(confirm, "Text", "Tap again to remove", TextStyle{.size = 28, .color = colors::coral}, {0, 0}, {280, 50}, 3);
+    // The question sits left of the X, over the mark it stands in for while it asks.
+    engine::GameObject* confirm = node("ConfirmRemove", entry, {width / 2 - 330 - 186, -42});
+    spriteOn(confirm, "panel_dark", {280, 56}, 2, ui::Sprite::Type::Sliced);
+    label(confirm, "Text", "Tap again to remove", TextStyle{.size = 28, .color = colors::coral}, {0, 0}, {260, 50}, 3);
     confirm->setActive(false);
     select->go_confirmRemove.reset(confirm);
     engine::GameObject* remove = node("Remove", entry, {width / 2 - 330, -40});
