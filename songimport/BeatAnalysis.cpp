@@ -7,8 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <cstdio>
-#include <cstdlib>
 
 #include "songimport/Onsets.h"
 
@@ -23,7 +21,7 @@ constexpr uint_t kOnsetHop = 256;
 constexpr double kConfirmSec = 0.035;
 constexpr double kEnvelopeHopSec = 0.010;
 constexpr double kFadeDb = -12.0;
-// The beat tracker's period is folded into this range, the pulse a player taps to.
+// The beat is folded into this range: the pulse a player taps to.
 constexpr double kSlowestBeatSec = 60.0 / 56.0;
 constexpr double kFastestBeatSec = 60.0 / 150.0;
 
@@ -74,12 +72,6 @@ AubioResult runAubio(const MonoAudio& audio, const std::function<void(double)>& 
     result.bpm = aubio_tempo_get_bpm(tempo.get());
     result.confidence = aubio_tempo_get_confidence(tempo.get());
     return result;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The nearest energy-flux attack to t within kConfirmSec, or nullptr.
@@ -244,10 +236,6 @@ Analysis analyseMusic(const MonoAudio& audio, const std::function<void(double)>&
     // their multiples) and the tracker's beats only fix the phase.
     result.confidence = aubio.confidence;
     const double period = beatPeriod(result.onsets, aubio.bpm > 0 ? 60.0 / aubio.bpm : 0.0);
-    if (std::getenv("BK_DEBUG"))
-        std::fprintf(stderr, "aubio bpm %.2f conf %.2f beats %zu onsets %zu/%zu -> bpm %.2f\n", aubio.bpm,
-                     aubio.confidence, aubio.beats.size(), result.onsets.size(), aubio.onsets.size(),
-                     period > 0 ? 60 / period : 0.0);
     if (period > 0) {
         result.beat_sec = period;
         result.beats_sec = fitGrid(result.onsets, aubio.beats, period, result.length_sec);

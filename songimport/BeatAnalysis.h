@@ -1,7 +1,8 @@
-// What the charter needs to know about a piece of music: its beats (aubio's beat tracker, its gaps
-// filled at the tracked period), its onsets (aubio's spectral-flux onsets, each placed exactly on
-// the attack the energy-flux detector finds, the measure charts are held to), how prominent each
-// onset is and how long the sound it starts rings.
+// What the charter needs to know about a piece of music: its onsets (aubio's spectral-flux onsets,
+// each placed exactly on the attack the energy-flux detector finds: the measure charts are held
+// to), how prominent each onset is and how long the sound it starts rings; and its beat (the
+// period measured on those attacks and folded into a tapping pace, the grid's phase set by aubio's
+// beat tracker and the attacks, a bar's first beat where the strongest attacks fall).
 #pragma once
 
 #include <functional>
@@ -19,8 +20,8 @@ struct Onset {
 
 struct Analysis {
     double length_sec = 0;
-    double beat_sec = 0;             // the tracked beat period
-    double confidence = 0;           // aubio's tempo confidence
+    double beat_sec = 0;             // the beat period
+    double confidence = 0;           // aubio's tempo confidence (for the record)
     std::vector<double> beats_sec;   // ascending, covering the whole song
     int downbeat_phase = 0;          // beats_sec[k] is a bar's first beat when k % 4 == downbeat_phase
     std::vector<Onset> onsets;       // ascending
