@@ -2,11 +2,17 @@
 #include "audio/AudioAssets.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "audio/AppAudioController.h"
 #include "audio/AudioController.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -15,6 +21,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The effects the game plays by name.
+constexpr const char* kGameEffects[] = {"random", "gotNewItem", "hit", "miss"};
+
+// An effect file is a WAV (found by its extension): read as one, so a damaged file is
+// described as the WAV it should be, with the OS's cause when it cannot be read at all.
+engine::ClipResult loadWav(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {nullptr, file.string() + ": " + std::strerror(errno)};
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return {nullptr, file.string() + ": " + std::strerror(errno)};
+    if (bytes.empty()) return {nullptr, file.string() + ": the file is empty"};
+    engine::ClipResult clip = engine::decodeWav(bytes, file.filename().string());
+    if (!clip) clip.error = file.parent_path().string() + "/" + clip.error;
+    return clip;
+}
 
 engine::AudioSource* addSource(engine::GameObject* parent, const std::string& name, bool loop, float volume) {
     auto* source = engine::GameObject::create(name, parent)->addComponent<engine::AudioSource>();
@@ -49,9 +71,17 @@ const std::vector<AudioClass>& AudioAssets::soundEffects() {
     if (ec) engine::Log::error("Sound effects folder unreadable: " + folder.string() + " (" + ec.message() + ")");
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-        engine::ClipResult clip = engine::AudioClip::loadFile(file);
+        engine::ClipResult clip = loadWav(file);
         if (clip) it->second.push_back({file.stem().string(), clip.clip});
         else engine::Log::error("Sound effect left out: " + clip.error);
+    }
+    // The game plays these by name: one that is not there would only be silence.
+    for (const char* name : kGameEffects) {
+        const bool present = std::any_of(it->second.begin(), it->second.end(),
+                                         [name](const AudioClass& c) { return c.name == name; });
+        const fs::path expected = folder / (std::string(name) + ".wav");
+        if (!present && !fs::exists(expected, ec))
+            engine::Log::error("Sound effect missing: " + expected.string() + ": " + std::strerror(ENOENT));
     }
     return it->second;
 }

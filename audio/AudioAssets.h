@@ -12,7 +12,8 @@
 class AudioAssets {
 public:
     // Every WAV of assets/sounds, decoded once per process, in name order. A file that will
-    // not decode is logged and left out.
+    // not decode is logged and left out; one of the game's own effects that is not there is
+    // logged by its path.
     static const std::vector<AudioClass>& soundEffects();
     // Registers "prefab/audioController" (AudioController::audioPrefabPath).
     static void registerTemplates();

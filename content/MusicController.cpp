@@ -8,6 +8,7 @@
 
 #include "content/ContentErrors.h"
 #include "content/NoteGeneration.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
 #include "sdk/audio/NativeAudio.h"
@@ -67,7 +68,12 @@ void MusicController::loadData(NotesCallback callback, FailureCallback onFailure
     startRoutine(loadFile(path, [this, callback = std::move(callback), onFailure = std::move(onFailure)](
                                     const std::vector<uint8_t>& bytes) {
         Development::Log("Size Of File:" + std::to_string(bytes.size()), LogLevel::Warning);
-        fetchContent(bytes, callback, onFailure);
+        // The content library sees only the (empty) bytes of a file that could not be read and
+        // says so in its own words; the caller hears the real cause.
+        FailureCallback failure = onFailure;
+        if (!_readError.empty() && onFailure)
+            failure = [onFailure, why = _readError](const std::string&) { onFailure(why); };
+        fetchContent(bytes, callback, failure);
     }));
 }
 
@@ -77,9 +83,13 @@ engine::Routine MusicController::loadFile(std::string url, std::function<void(co
     // expression twice.
     auto requestDone = engine::waitUntil([request] { return request->isDone(); });
     co_await requestDone;
-    // Whatever the request yields goes on (the request logs its own failure): a failed one
-    // yields no bytes, which the content library reports as empty content.
+    // Whatever the request yields goes on: a failed one yields no bytes, which the content
+    // library reports as empty content. Its log line would not say which file or why, so
+    // that comes first.
+    _readError = request->error();
+    if (!_readError.empty()) engine::Log::error("The song's chart cannot be loaded: " + _readError);
     if (callback) callback(request->bytes());
+    _readError.clear();
 }
 
 void MusicController::fetchContent(const std::vector<uint8_t>& data, NotesCallback callback, FailureCallback onFailure) {

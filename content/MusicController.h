@@ -53,10 +53,11 @@ public:
     static std::string playerSongsPath();
 
     // Reads the content file and delivers its notes for `difficulty` (the value it has when
-    // the bytes arrive). On failure `callback` is not called; `onFailure` is.
+    // the bytes arrive). On failure `callback` is not called; `onFailure` is, with the cause:
+    // the file's read error when it could not be read, else the content library's message.
     void loadData(NotesCallback callback, FailureCallback onFailure = {});
     // A routine: requests url, waits for it, calls back with the response bytes (empty when
-    // the request failed; the error is logged).
+    // the request failed; the error, naming the file and the OS's cause, is logged first).
     engine::Routine loadFile(std::string url, std::function<void(const std::vector<uint8_t>&)> callback);
     void fetchContent(const std::vector<uint8_t>& data, NotesCallback callback, FailureCallback onFailure = {});
 
@@ -84,4 +85,7 @@ private:
     // A music asked for whose answer has not come yet: stopMusic frees it too, so a song
     // superseded while it loads never starts playing under the next one.
     int _pendingMusicID = 0;
+    // Why the file of the request loadFile has just finished could not be read ("" when it
+    // could): read by loadData's callback, which runs inside the same call.
+    std::string _readError;
 };

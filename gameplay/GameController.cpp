@@ -113,8 +113,6 @@ void GameController::onApplicationPause(bool paused) {
         musicController->resumeMusic();
 }
 
-void GameController::onApplicationQuit() { HeadlessPlay::finish(); }
-
 void GameController::init() {
     Time::setTargetFrameRate(60);
     _targetNumber = 0;
@@ -258,6 +256,7 @@ void GameController::songFailedToLoad(const std::string& message) {
     if (text) text->setText(kCouldNotLoad);
     changeState(GameState::Menu);
     OnPageOpened.raise("songlist");
+    OnSongFailedToLoad.raise(message);
 }
 
 engine::Routine GameController::countDown() {

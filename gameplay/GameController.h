@@ -68,6 +68,8 @@ public:
     static inline engine::Event<const Judgment&> OnJudged;
     // Raised when the success ("success") or game-over ("gameover") page has been opened.
     static inline engine::Event<const std::string&> OnPageOpened;
+    // Raised with the reason when the song of a stage could not be loaded.
+    static inline engine::Event<const std::string&> OnSongFailedToLoad;
 
     // ---- scene references ----
     MusicController* musicController = nullptr;
@@ -226,7 +228,6 @@ protected:
     void onDisable() override;
     void onDestroy() override;
     void onApplicationPause(bool paused) override;
-    void onApplicationQuit() override;
 
 private:
     engine::Routine countDown();

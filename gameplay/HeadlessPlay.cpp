@@ -30,8 +30,10 @@ struct Session {
     int actedStep = -100;
     std::string reportPath;
     bool reportFailed = false;  // said once
+    int quitHook = 0;
+    std::string loadError;
     std::vector<GameController::Judgment> judgments;
-    engine::Subscription judgedSub, pageSub;
+    engine::Subscription judgedSub, pageSub, failedSub;
 };
 
 Session& session() {
@@ -79,6 +81,8 @@ nlohmann::json toJson(const GameController::Judgment& j) {
     return o;
 }
 
+// The report is written at each page that ends a stage, and again at the end of the run,
+// after the save at quit.
 void pageOpened(const std::string& page) {
     if (page != "success" && page != "gameover") return;
     HeadlessPlay::finish();
@@ -86,6 +90,16 @@ void pageOpened(const std::string& page) {
     // suggestion).
     if (!engine::ScriptedInput::finished()) return;
     if (engine::Engine::headless()) engine::Engine::requestQuit();
+}
+
+void songFailed(const std::string& reason) {
+    Session& s = session();
+    s.loadError = reason;
+    HeadlessPlay::finish();
+    // The song the run was started for cannot be played: unless a script has more to do from
+    // the song list, nothing is left for the run.
+    if (!engine::ScriptedInput::finished()) return;
+    if (engine::Engine::headless() && s.songIndex >= 0) engine::Engine::requestQuit();
 }
 
 }  // namespace
@@ -120,6 +134,8 @@ void HeadlessPlay::applyCommandLineOnce() {
     s.judgedSub = GameController::OnJudged.subscribe(
         [](const GameController::Judgment& j) { session().judgments.push_back(j); });
     s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
+    s.failedSub = GameController::OnSongFailedToLoad.subscribe(songFailed);
+    s.quitHook = engine::Engine::addHook(engine::FramePhase::Quit, [] { HeadlessPlay::finish(); });
 }
 
 void HeadlessPlay::applyDifficulty(GameController& controller) {
@@ -139,6 +155,10 @@ std::string HeadlessPlay::reportJson() {
     report["song"] = song ? song->fileName : "";
     report["difficulty"] = song ? std::string(Quillon::Data::difficultyName(song->difficulty)) : "";
     report["targets"] = gc ? gc->enemies.size() : 0;
+    const GameSave::SaveStatus& save = GameSave::Status();
+    report["saved"] = save.ok;
+    if (!save.ok) report["saveProblem"] = save.detail;
+    if (!s.loadError.empty()) report["loadError"] = s.loadError;
     nlohmann::json judgments = nlohmann::json::array();
     for (const auto& j : s.judgments) judgments.push_back(toJson(j));
     report["judgments"] = std::move(judgments);
@@ -163,7 +183,9 @@ bool HeadlessPlay::autoplay() { return session().autoplay; }
 void HeadlessPlay::reset() {
     Session& s = session();
     if (s.autoplayHook) engine::Engine::removeHook(s.autoplayHook);
+    if (s.quitHook) engine::Engine::removeHook(s.quitHook);
     s.judgedSub.reset();
     s.pageSub.reset();
+    s.failedSub.reset();
     s = Session{};
 }

@@ -3,13 +3,16 @@
 //   --autoplay                        a perfect player: presses (holds, releases) on the frame
 //                                     nearest each current target's best fire time, through
 //                                     the same pointer input a person uses
-//   --report FILE.json                the final state, score, saved coins, song, difficulty,
-//                                     target count and every judgment, written when the success
-//                                     or game-over page opens and again when the run stops
+//   --report FILE.json                the final state, score, saved coins, whether the progress
+//                                     reached the disk, song, difficulty, target count, every
+//                                     judgment and why the song could not be loaded, written
+//                                     when the success or game-over page opens and again when
+//                                     the run ends, however it ends (after the save at quit)
 // (--input FILE.json, scripted pointer events, is read by the frame loop itself.)
 // A headless run ends once the success or game-over page has opened, unless scripted events
 // are still to come: then it plays on (a script may press the page's buttons) until the script
-// brings up such a page with nothing left to press, or --seconds / --frames stop it.
+// brings up such a page with nothing left to press, or --seconds / --frames stop it. It ends
+// too when the song it was told to play could not be loaded.
 #pragma once
 
 #include <string>
@@ -18,11 +21,13 @@ class GameController;
 
 class HeadlessPlay {
 public:
-    // Reads the options once per process (the first controller does it; reloads do not).
+    // Reads the options once per process (at the start of the run, or by the first
+    // controller; reloads do not).
     static void applyCommandLineOnce();
     // The --difficulty of the --song, set on the selected song after every reload.
     static void applyDifficulty(GameController& controller);
-    // Writes the report (again: the latest state wins), if one was asked for.
+    // Writes the report (again: the latest state wins), if one was asked for. Runs by itself
+    // when the engine shuts down, after every behaviour's quit (the save at quit among them).
     static void finish();
 
     // Tests: forget what was applied, so the next controller reads the options again.

@@ -5,17 +5,41 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/SettingsStore.h"
 #include "progress/XMLSerializer.h"
 #include "sdk/save/SaveFile.h"
 
 namespace {
 
 GameSave::GameData g_current;
+// The record as last stored or loaded: what differs from it is not on the disk.
+GameSave::GameData g_stored;
 bool g_loaded = false;
-// Set when an unreadable save could not be copied aside: saving then would destroy the
-// only copy of what the player had, so the run goes on without writing.
+// Set when saving would destroy what the player had (an unreadable save that could not be
+// copied aside, a store whose file could not be read) or cannot be done at all (no save
+// password): the run goes on without writing. The text is logged at each save refused.
 bool g_saveBlocked = false;
+std::string g_blockedBecause;
 int g_saveCount = 0;
+GameSave::SaveStatus g_status;
+int g_statusVersion = 0;
+
+void setStatus(GameSave::SaveStatus status) {
+    if (status == g_status) return;
+    g_status = std::move(status);
+    ++g_statusVersion;
+}
+
+void block(const std::string& problem, const std::string& detail, const std::string& refusal) {
+    g_saveBlocked = true;
+    g_blockedBecause = refusal;
+    setStatus({false, problem, detail});
+}
+
+bool inSettingsStore() {
+    return XMLSerializer::LibrarySettings().location == sdk::savefile::Location::SettingsStore;
+}
 
 // The library settings without decryption: loads and saves the stored text verbatim.
 sdk::savefile::Settings rawSettings() {
@@ -79,6 +103,9 @@ GameSave::GameData& GameSave::CurrentGameData() {
 void GameSave::LoadGameData() {
     g_loaded = true;
     g_saveBlocked = false;
+    g_blockedBecause.clear();
+    setStatus({});
+    if (!loadingIsSafe()) return;
     if (!sdk::savefile::exists(SavePath, XMLSerializer::LibrarySettings())) {
         g_current = GameData::NewSave();
         SaveGameData(false);
@@ -86,9 +113,44 @@ void GameSave::LoadGameData() {
     }
     if (std::optional<GameData> stored = XMLSerializer::Deserialize<GameData>(SavePath)) {
         g_current = std::move(*stored);
-        return;
+        g_stored = g_current;
+    } else {
+        recoverUnreadableSave();
     }
-    recoverUnreadableSave();
+    // A store that was opened read-only reads the save but will not take the next one: say
+    // so now, before the player earns anything.
+    if (g_status.ok && !g_saveBlocked && inSettingsStore()) {
+        if (const engine::DiskProblem problem = engine::SettingsStore::shared().problem())
+            setStatus({false, problem.forPlayer(), problem.detail});
+    }
+}
+
+// Two states in which neither a load nor a new save can be trusted; the run plays on with
+// a new save kept in memory only.
+bool GameSave::loadingIsSafe() {
+    const sdk::savefile::Settings& settings = XMLSerializer::LibrarySettings();
+    if (settings.encrypt && settings.password.empty()) {
+        // Not an unreadable save: the stored one is fine, the game lacks the key to it.
+        g_current = GameData::NewSave();
+        const std::string secrets = engine::Paths::asset("BuildGame/Secrets.json").string();
+        const std::string detail = "the build secret save_password is missing from " + secrets;
+        engine::Log::error("GD: progress cannot be loaded or saved: " + detail +
+                           "; playing on a new save that is not written");
+        block("The game's save key is missing", detail, "GD: not saving: " + detail);
+        return false;
+    }
+    if (inSettingsStore() && engine::SettingsStore::shared().fileUnreadable()) {
+        // The save may well be in there: a new one must not be written over it later.
+        g_current = GameData::NewSave();
+        const engine::DiskProblem problem = engine::SettingsStore::shared().problem();
+        engine::Log::error("GD: the saved progress cannot be read (" + problem.detail +
+                           "); playing on a new save that is not written, so the stored one stays as it is");
+        block("Your saved progress cannot be read", problem.detail,
+              "GD: not saving over the saved progress in " + engine::SettingsStore::shared().path().string() +
+                  ", which could not be read");
+        return false;
+    }
+    return true;
 }
 
 void GameSave::recoverUnreadableSave() {
@@ -99,10 +161,11 @@ void GameSave::recoverUnreadableSave() {
     }
     const std::string backup = keepCopyAside(SavePath);
     if (backup.empty()) {
-        g_saveBlocked = true;
         engine::Log::error("GD: the save " + SavePath +
                            " cannot be read nor copied aside; playing on a new save that is not written, so the "
                            "stored one stays as it is");
+        block("Your old save could not be backed up", "the save " + SavePath + " cannot be read nor copied aside",
+              "GD: not saving over the unreadable save " + SavePath + ", which could not be copied aside");
         return;
     }
     engine::Log::error("GD: the save " + SavePath + " cannot be read; kept it as " + backup +
@@ -110,15 +173,48 @@ void GameSave::recoverUnreadableSave() {
     SaveGameData(false);
 }
 
-void GameSave::SaveGameData(bool markDirty) {
+void GameSave::SaveGameData(bool markDirty) { storeRecord(markDirty, false); }
+
+void GameSave::storeRecord(bool markDirty, bool retry) {
     ++g_saveCount;
     GameData& data = CurrentGameData();
     if (markDirty) data.dirty = true;
     if (g_saveBlocked) {
-        engine::Log::error("GD: not saving over the unreadable save " + SavePath + ", which could not be copied aside");
+        engine::Log::error(g_blockedBecause);
         return;
     }
-    XMLSerializer::Serialize(SavePath, data);
+    const bool wasFailing = !g_status.ok;
+    if (XMLSerializer::Serialize(SavePath, data, !retry)) {
+        g_stored = data;
+        setStatus({});
+        if (wasFailing) engine::Log::info("GD: progress saved again");
+        return;
+    }
+    const engine::DiskProblem& failure = XMLSerializer::LastFailure();
+    SaveStatus failed{false, failure.forPlayer(), failure.detail};
+    if (failed != g_status)
+        engine::Log::error("GD: progress could not be saved (" + failure.detail +
+                           "); it is kept in the game and saved again in a few seconds and at quit");
+    setStatus(std::move(failed));
+}
+
+const GameSave::SaveStatus& GameSave::Status() { return g_status; }
+
+int GameSave::StatusVersion() { return g_statusVersion; }
+
+bool GameSave::NeedsRetry() { return g_loaded && !g_saveBlocked && !g_status.ok; }
+
+void GameSave::RetrySave() {
+    if (NeedsRetry()) storeRecord(false, true);
+}
+
+void GameSave::SaveOnQuit() {
+    if (!g_loaded || g_saveBlocked) return;
+    if (g_current != g_stored) storeRecord(true, false);
+    else if (!g_status.ok) storeRecord(false, false);
+    if (!g_status.ok)
+        engine::Log::error("GD: the progress of this session could not be saved before quitting (" + g_status.detail +
+                           ")");
 }
 
 void GameSave::DeleteSave() {
@@ -132,5 +228,7 @@ int GameSave::SaveCount() { return g_saveCount; }
 void GameSave::Unload() {
     g_loaded = false;
     g_saveBlocked = false;
-    g_current = GameData{};
+    g_blockedBecause.clear();
+    g_current = g_stored = GameData{};
+    setStatus({});
 }

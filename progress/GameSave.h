@@ -6,6 +6,12 @@
 // read (damaged, tampered with, saved under another password) is kept under a backup name,
 // the error names that backup, and play goes on with a new save; a save that fails leaves
 // the last good stored copy untouched.
+//
+// A disk that will not take the save (read-only, full, failing) does not end the run: the
+// record stays in memory, Status() says why it is not on the disk (the screens show it),
+// and RetrySave tries again (GameSaveKeeper does so every few seconds, and at quit). A
+// save that cannot be made safely is not made at all: without the save password, or over a
+// stored save that could be neither read nor copied aside.
 #pragma once
 
 #include <string>
@@ -46,6 +52,16 @@ public:
         }
     };
 
+    // Whether the player's progress is safe on the disk.
+    struct SaveStatus {
+        // The last save reached the disk (or none was needed) and nothing is known to stop
+        // the next one.
+        bool ok = true;
+        std::string problem;  // the cause in the player's words: "The disk is full"
+        std::string detail;   // the file and the cause, for the log and the headless report
+        bool operator==(const SaveStatus&) const = default;
+    };
+
     // The name the save-file library keeps the record under (the content is XML).
     static inline const std::string SavePath = "gameDe.json";
 
@@ -59,6 +75,18 @@ public:
     // Deletes the stored save and loads again, which starts a new save.
     static void DeleteSave();
 
+    static const SaveStatus& Status();
+    // Grows whenever Status() changes, so a screen can look once a frame for nothing.
+    static int StatusVersion();
+    // True when the progress is not on the disk and another try may store it.
+    static bool NeedsRetry();
+    // Stores the record again when NeedsRetry(); a failure for a cause already logged is
+    // not logged again.
+    static void RetrySave();
+    // At quit: stores whatever is not on the disk yet (coins of a run that ended without a
+    // save, a save that failed), and logs what could not be stored.
+    static void SaveOnQuit();
+
     // Number of SaveGameData calls in this run (diagnostics and tests).
     static int SaveCount();
     // Forgets the record in memory; the next use loads it again (tests that point the
@@ -68,4 +96,6 @@ public:
 private:
     static void ensureLoaded();
     static void recoverUnreadableSave();
+    static bool loadingIsSafe();
+    static void storeRecord(bool markDirty, bool retry);
 };

@@ -50,9 +50,8 @@ const sdk::savefile::Settings& XMLSerializer::LibrarySettings() {
     return g_settings;
 }
 
-bool XMLSerializer::store(const std::string& fileName, const std::string& xml) {
+void XMLSerializer::store(const std::string& fileName, const std::string& xml) {
     sdk::savefile::saveText(xml, fileName, LibrarySettings());
-    return true;
 }
 
 std::string XMLSerializer::Load(const std::string& fileName) {
@@ -85,6 +84,11 @@ bool XMLSerializer::loadStored(const std::string& fileName, std::string& text) {
 }
 
 void XMLSerializer::logError(const std::exception& e) { engine::Log::error(std::string("XS - ") + e.what()); }
+
+void XMLSerializer::noteFailure(const std::exception& e, int errnum, bool log) {
+    s_lastFailure = {errnum, e.what()};
+    if (log) logError(e);
+}
 
 void XMLSerializer::logCannotDeserialize() { engine::Log::error("XS - Cannot Deserialize"); }
 

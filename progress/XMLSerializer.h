@@ -16,8 +16,8 @@
 // Field types: bool, int, std::string, std::vector<std::string>. Reading keeps a record's
 // default for every element the text lacks and ignores elements it does not know.
 //
-// Every failure is logged and swallowed: a failed save leaves the stored copy as it was, a
-// failed load gives none.
+// Every failure is logged and swallowed: a failed save leaves the stored copy as it was (and
+// says why through LastFailure), a failed load gives none.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/DiskProblem.h"
 #include "sdk/save/SaveFile.h"
 
 class XMLSerializer {
@@ -42,15 +43,24 @@ public:
     static void Init();
     static const sdk::savefile::Settings& LibrarySettings();
 
+    // False when the text could not be stored (logged unless logFailure is false: a retry
+    // that fails for a cause already logged); LastFailure() says why.
     template <class T>
-    static bool Serialize(const std::string& fileName, const T& instance) {
+    static bool Serialize(const std::string& fileName, const T& instance, bool logFailure = true) {
         try {
-            return store(fileName, ToXml(instance));
+            store(fileName, ToXml(instance));
+            s_lastFailure = {};
+            return true;
+        } catch (const sdk::savefile::SaveFileError& e) {
+            noteFailure(e, e.errnum(), logFailure);
         } catch (const std::exception& e) {
-            logError(e);
-            return false;
+            noteFailure(e, 0, logFailure);
         }
+        return false;
     }
+    // Why the last Serialize failed (with the OS's errno when the disk refused the write);
+    // empty after one that stored its text.
+    static const engine::DiskProblem& LastFailure() { return s_lastFailure; }
 
     template <class T>
     static std::optional<T> Deserialize(const std::string& fileName) {
@@ -95,7 +105,7 @@ public:
     static std::string ForceUseNewESKey(const std::string& fileName) { return "forceUseNewES" + fileName; }
 
 private:
-    static bool store(const std::string& fileName, const std::string& xml);
+    static void store(const std::string& fileName, const std::string& xml);
     static bool loadForDeserialize(const std::string& fileName, std::string& text);
     static bool loadStored(const std::string& fileName, std::string& text);
     static pugi::xml_node startDocument(pugi::xml_document& doc, const char* rootName);
@@ -105,6 +115,9 @@ private:
     static pugi::xml_node parseRoot(pugi::xml_document& doc, const std::string& text, const char* rootName);
     static void logError(const std::exception& e);
     static void logCannotDeserialize();
+    static void noteFailure(const std::exception& e, int errnum, bool log);
+
+    static inline engine::DiskProblem s_lastFailure;
 
     static void writeField(pugi::xml_node parent, const char* name, bool value);
     static void writeField(pugi::xml_node parent, const char* name, int value);

@@ -1,9 +1,11 @@
 // The boot scene. Every reload (continue, retry, home, a suggested song) comes back here, so
-// what must live once per run (the app audio controller) is made only the first time.
+// what must live once per run (the app audio controller, the keeper of the saved progress)
+// is made only the first time.
 #include "scenes/BootScene.h"
 
 #include "audio/AppAudioController.h"
 #include "audio/AudioAssets.h"
+#include "progress/GameSaveKeeper.h"
 #include "scenes/Scenes.h"
 #include "scenes/screens/ScreenBuilders.h"
 
@@ -11,6 +13,7 @@ namespace scenes {
 
 void buildBootScene(engine::Scene&) {
     if (!AppAudioController::Instance()) AudioAssets::createAppAudioController();
+    GameSaveKeeper::ensure();
     screens::buildBootScreen(kMainScene);
 }
 

@@ -4,6 +4,7 @@
 #include "scenes/MainScene.h"
 
 #include "gameplay/GameController.h"
+#include "progress/GameSaveKeeper.h"
 #include "progress/ItemController.h"
 #include "scenes/game/PlayField.h"
 #include "scenes/screens/ScreenBuilders.h"
@@ -12,6 +13,7 @@
 namespace scenes {
 
 void buildMainScene(engine::Scene&) {
+    GameSaveKeeper::ensure();  // made by the boot scene; here too when the main scene opens alone
     engine::GameObject::create("ItemController")->addComponent<ItemController>();
     game::PlayField field = game::buildPlayField();
     screens::MainScreens ui = screens::buildMainScreens();

@@ -65,6 +65,8 @@ void Engine::setPaused(bool paused) {
 
 void Engine::shutdown() {
     World::get().applicationQuit();
+    // The Quit hooks (the headless report) see the world as the behaviours left it.
+    runHooks(FramePhase::Quit);
     // Tear the world down while the systems its behaviours talk to (mixer, renderer, requests)
     // are still open: disable and destroy hooks run, and every routine still waiting has its
     // frame destroyed, so quitting mid-stage leaves nothing behind.

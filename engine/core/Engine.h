@@ -3,14 +3,15 @@
 //   → advance the clocks → start new behaviours → update → routines and timed calls
 //   → Animate hooks (tweens, UI tweeners, layout) → late update → end-of-frame routines
 //   → end of frame (destroys, scene loads) → Render hooks.
-// Systems outside the core (rendering, audio, tweens, UI) join through hooks.
+// Systems outside the core (rendering, audio, tweens, UI) join through hooks; Quit hooks run
+// once, at shutdown, after every behaviour has heard onApplicationQuit.
 #pragma once
 
 #include <functional>
 
 namespace engine {
 
-enum class FramePhase { Input, Animate, Render };
+enum class FramePhase { Input, Animate, Render, Quit };
 
 class Engine {
 public:
@@ -36,8 +37,9 @@ public:
     // The application lost or regained focus; behaviours hear onApplicationPause.
     static void setPaused(bool paused);
     static bool paused() { return s_paused; }
-    // Tells every behaviour the application is quitting, then destroys every object (disable and
-    // destroy hooks; routines still waiting are destroyed at their wait).
+    // Tells every behaviour the application is quitting, runs the Quit hooks, then destroys
+    // every object (disable and destroy hooks; routines still waiting are destroyed at their
+    // wait).
     static void shutdown();
 
 private:

@@ -1,5 +1,8 @@
 #include "engine/platform/Paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -81,8 +84,28 @@ void Paths::setAssetsDir(const fs::path& dir) {
 void Paths::setDataDir(const fs::path& dir) {
     g_data = dir;
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) Log::error("Cannot create the writable folder " + dir.string() + ": " + ec.message());
+    if (!createPrivateFolders(dir, ec))
+        Log::error("Cannot create the writable folder " + dir.string() + ": " + ec.message());
+}
+
+bool Paths::createPrivateFolders(const fs::path& dir, std::error_code& ec) {
+    ec.clear();
+    if (dir.empty()) return true;
+    // Top down, so each missing folder is made by us with our mode, not by a helper with the
+    // process's default one. A folder above that is there may still refuse mkdir (a
+    // read-only mount says EROFS on some systems): only the answer for dir itself counts.
+    const fs::path target = dir.lexically_normal();
+    fs::path prefix;
+    int lastErrno = 0;
+    for (const fs::path& part : target) {
+        prefix /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..") continue;
+        lastErrno = ::mkdir(prefix.c_str(), 0700) == 0 ? 0 : errno;
+    }
+    if (fs::is_directory(target, ec)) return true;
+    if (lastErrno == 0 || lastErrno == EEXIST) lastErrno = ENOTDIR;
+    ec.assign(lastErrno, std::generic_category());
+    return false;
 }
 
 std::string Paths::assetsFolderProblem(const fs::path& dir, const std::string& marker) {

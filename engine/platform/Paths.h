@@ -1,10 +1,14 @@
 // Where things live: the packaged assets folder (read-only) and the writable folder
 // (saves, settings, logs). Both are resolved once at start and can be overridden from
 // the command line (--assets DIR, --data-dir DIR) or by tests.
+//
+// The writable folder holds the player's own data: the game creates it, and every folder
+// inside it, for the owner alone (0700), and its files are the owner's alone (0600).
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace engine {
 
@@ -20,7 +24,7 @@ public:
     static std::string assetsFolderProblem(const std::filesystem::path& dir,
                                            const std::string& marker = "songs.json");
     // Writable folder: the override, else $XDG_DATA_HOME/beat-kitchen, else
-    // ~/.local/share/beat-kitchen. Created on first use.
+    // ~/.local/share/beat-kitchen. Created on first use (owner only).
     static const std::filesystem::path& dataDir();
     // Where the writable folder is (or would be), without making it: for checks that only look.
     static std::filesystem::path dataDirWithoutMaking();
@@ -32,6 +36,13 @@ public:
     static std::filesystem::path asset(const std::string& relative);
     // dataDir() / relative
     static std::filesystem::path data(const std::string& relative);
+
+    // Creates dir and every missing folder above it for the owner alone (mode 0700).
+    // Folders already there keep their modes. False with ec set (naming the OS cause) when
+    // dir is not a folder afterwards.
+    static bool createPrivateFolders(const std::filesystem::path& dir, std::error_code& ec);
+    // The mode of the files the game writes in its writable folder.
+    static constexpr unsigned kPrivateFileMode = 0600;
 };
 
 }  // namespace engine

@@ -1,10 +1,16 @@
-// SQLite-backed settings store. Sections: opening (with damaged-file recovery and the
-// in-memory fallback), typed reads, committed writes, the shared instance.
+// SQLite-backed settings store. Sections: opening (for writing, with damaged-file
+// recovery; read-only; none), typed reads (writes kept in memory first), committed writes
+// and their retries, the shared instance.
 #include "engine/store/SettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -26,6 +32,12 @@ struct SettingsStore::Statements {
     }
 };
 
+struct SettingsStore::OpenResult {
+    int rc = SQLITE_OK;
+    std::string message;
+    DiskProblem problem;  // when the file cannot be opened for writing
+};
+
 namespace {
 
 // WAL with synchronous=FULL: each commit is one append + fsync of the log, so a write that
@@ -37,6 +49,8 @@ constexpr const char* kSetup =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=FULL;"
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+// Reading only: nothing that could write.
+constexpr const char* kReadOnlySetup = "PRAGMA busy_timeout=2000;";
 
 bool isDamage(int rc) {
     const int primary = rc & 0xff;
@@ -65,11 +79,32 @@ fs::path backupName(const fs::path& path) {
     return candidate;
 }
 
-// Outcome of one attempt at opening the file.
-struct OpenResult {
-    int rc = SQLITE_OK;
-    std::string message;
-};
+// A file name as a SQLite URI path: the characters a URI gives meaning to, escaped.
+std::string uriPath(const fs::path& path) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    std::string out = "file:";
+    for (const char c : (ec ? path : full).string()) {
+        if (c == '%') out += "%25";
+        else if (c == '?') out += "%3f";
+        else if (c == '#') out += "%23";
+        else out += c;
+    }
+    return out;
+}
+
+// Makes sure the file is there and ours alone before SQLite opens it (its -wal and -shm
+// files take the database's mode). The open for writing also tells, in the OS's words, why
+// the file cannot be written when it cannot: a read-only mount, a folder in the way, …
+int prepareFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, Paths::kPrivateFileMode);
+    if (fd < 0) return errno;
+    struct stat st{};
+    // A file written by an older build may be readable by others: the player's data is not.
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+    return 0;
+}
 
 }  // namespace
 
@@ -79,10 +114,25 @@ struct OpenResult {
 
 SettingsStore::SettingsStore(const fs::path& path) : _path(path) {
     std::lock_guard lock(_mutex);
+    OpenResult writing = openForWriting();
+    if (writing.rc == SQLITE_OK) {
+        _mode = Mode::ReadWrite;
+        return;
+    }
+    _problem = _lastLogged = writing.problem;
+    const std::string cause = _problem.errnum ? std::strerror(_problem.errnum) : writing.message;
+    if (openReadOnly().rc == SQLITE_OK) {
+        _mode = Mode::ReadOnly;
+        Log::error("The settings database " + _path.string() + " cannot be written (" + cause +
+                   "); reading it as it is, changes are kept in memory and written once it can be");
+        return;
+    }
+    close();
+    _mode = Mode::Memory;
     std::error_code ec;
-    if (!_path.parent_path().empty()) fs::create_directories(_path.parent_path(), ec);
-    if (openFile()) return;
-    openInMemory();
+    _unreadable = fs::is_regular_file(_path, ec) && fs::file_size(_path, ec) > 0 && !ec;
+    Log::error("Cannot open the settings database " + _path.string() + " (" + cause +
+               "); settings are kept in memory and written once it can be opened");
 }
 
 SettingsStore::~SettingsStore() {
@@ -90,52 +140,74 @@ SettingsStore::~SettingsStore() {
     close();
 }
 
-bool SettingsStore::openFile() {
-    auto attempt = [this]() -> OpenResult {
-        int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(_db, kSetup, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return {rc, errorText(_db, rc)};
-        // A file can open and still be damaged inside; the check is quick on a store this small.
-        sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check", -1, &check, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(check);
-        std::string verdict;
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
-            verdict = text ? reinterpret_cast<const char*>(text) : "";
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(check);
-        if (rc != SQLITE_OK) return {rc, errorText(_db, rc)};
-        if (verdict != "ok") {
-            std::replace(verdict.begin(), verdict.end(), '\n', ' ');
-            return {SQLITE_CORRUPT, "integrity check failed: " + verdict};
-        }
-        if (!prepare()) return {sqlite3_errcode(_db), errorText(_db, sqlite3_errcode(_db))};
-        return {};
-    };
-
-    OpenResult result = attempt();
+SettingsStore::OpenResult SettingsStore::openForWriting() {
+    const fs::path folder = _path.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !Paths::createPrivateFolders(folder, ec)) {
+        const std::string cause = "cannot create the folder " + folder.string() + ": " + ec.message();
+        return {SQLITE_CANTOPEN, cause, {ec.value(), folder.string() + ": " + ec.message()}};
+    }
+    if (const int err = prepareFile(_path)) {
+        const std::string cause = std::strerror(err);
+        return {SQLITE_CANTOPEN, cause, {err, _path.string() + ": " + cause}};
+    }
+    OpenResult result = openWith(_path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     if (result.rc != SQLITE_OK && isDamage(result.rc)) {
         close();
         moveDamagedAside(result.message);
-        result = attempt();
+        if (prepareFile(_path) == 0)
+            result = openWith(_path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
     }
-    if (result.rc == SQLITE_OK) return true;
-    close();
-    Log::error("Cannot open the settings database " + _path.string() + " (" + result.message +
-               "); settings are kept in memory until the game quits");
-    return false;
+    if (result.rc != SQLITE_OK) close();
+    return result;
 }
 
-void SettingsStore::openInMemory() {
-    _inMemory = true;
-    if (sqlite3_open(":memory:", &_db) == SQLITE_OK &&
-        sqlite3_exec(_db, kSetup, nullptr, nullptr, nullptr) == SQLITE_OK && prepare()) {
-        return;
-    }
-    Log::error("Cannot create the in-memory settings store; settings will not be kept");
+SettingsStore::OpenResult SettingsStore::openReadOnly() {
+    std::error_code ec;
+    if (!fs::is_regular_file(_path, ec)) return {SQLITE_CANTOPEN, "no file to read", {}};
+    const std::string uri = uriPath(_path);
+    OpenResult result = openWith(uri + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false);
+    if (result.rc == SQLITE_OK) return result;
     close();
+    // Reading a WAL database needs its -shm file, which a read-only or full disk cannot
+    // make. A database closed cleanly has an empty log, so the main file holds every
+    // value: it can be read as immutable, without the -shm file. A log with commits in it
+    // cannot be left out.
+    const fs::path wal = _path.string() + "-wal";
+    if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) return result;
+    result = openWith(uri + "?mode=ro&immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false);
+    if (result.rc != SQLITE_OK) close();
+    return result;
+}
+
+SettingsStore::OpenResult SettingsStore::openWith(const std::string& name, int flags, bool writable) {
+    auto fail = [this](int rc, std::string message) -> OpenResult {
+        return {rc, message, problemOf(rc, message)};
+    };
+    int rc = sqlite3_open_v2(name.c_str(), &_db, flags, nullptr);
+    // SQLite quietly opens a file it may not write for reading: that is no store to write to.
+    if (rc == SQLITE_OK && writable && sqlite3_db_readonly(_db, "main") == 1)
+        return fail(SQLITE_READONLY, "the file is read-only");
+    if (rc == SQLITE_OK) rc = sqlite3_exec(_db, writable ? kSetup : kReadOnlySetup, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, errorText(_db, rc));
+    // A file can open and still be damaged inside; the check is quick on a store this small.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(check);
+    std::string verdict;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_OK) return fail(rc, errorText(_db, rc));
+    if (verdict != "ok") {
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+        return fail(SQLITE_CORRUPT, "integrity check failed: " + verdict);
+    }
+    if (!prepare()) return fail(sqlite3_errcode(_db), errorText(_db, sqlite3_errcode(_db)));
+    return {};
 }
 
 bool SettingsStore::prepare() {
@@ -174,8 +246,26 @@ void SettingsStore::moveDamagedAside(const std::string& reason) {
                backup.string() + " and started a fresh one");
 }
 
+// The OS's cause of a failed open or commit: SQLite keeps the errno of its last failed
+// system call for I/O errors; a full disk and a read-only file it names by its own codes.
+DiskProblem SettingsStore::problemOf(int rc, const std::string& message) const {
+    const int primary = rc & 0xff;
+    int err = 0;
+    if (primary == SQLITE_FULL) {
+        err = ENOSPC;
+    } else if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        err = _db ? sqlite3_system_errno(_db) : 0;
+        if (err == 0) err = EIO;
+    } else if (primary == SQLITE_READONLY) {
+        err = ::access(_path.c_str(), W_OK) == 0 ? 0 : errno;
+    } else if (primary == SQLITE_PERM || primary == SQLITE_AUTH) {
+        err = EACCES;
+    }
+    return {err, _path.string() + ": " + (err ? std::string(std::strerror(err)) : message)};
+}
+
 // ---------------------------------------------------------------------------------------
-// Reads
+// Reads: a write kept in memory wins over the file.
 // ---------------------------------------------------------------------------------------
 
 namespace {
@@ -199,8 +289,15 @@ struct ResetOnExit {
 
 }  // namespace
 
+const SettingsStore::Pending* SettingsStore::pending(std::string_view key) const {
+    auto it = _pending.find(key);
+    return it == _pending.end() ? nullptr : &it->second;
+}
+
 int SettingsStore::getInt(std::string_view key, int fallback) const {
     std::lock_guard lock(_mutex);
+    if (const Pending* p = pending(key)) return p->kind == Pending::Kind::Int ? p->i : fallback;
+    if (_pendingDeleteAll) return fallback;
     sqlite3_stmt* stmt = _stmts ? _stmts->get : nullptr;
     ResetOnExit reset{stmt};
     if (!lookup(stmt, key) || sqlite3_column_type(stmt, 0) != SQLITE_INTEGER) return fallback;
@@ -209,6 +306,8 @@ int SettingsStore::getInt(std::string_view key, int fallback) const {
 
 float SettingsStore::getFloat(std::string_view key, float fallback) const {
     std::lock_guard lock(_mutex);
+    if (const Pending* p = pending(key)) return p->kind == Pending::Kind::Float ? static_cast<float>(p->f) : fallback;
+    if (_pendingDeleteAll) return fallback;
     sqlite3_stmt* stmt = _stmts ? _stmts->get : nullptr;
     ResetOnExit reset{stmt};
     if (!lookup(stmt, key) || sqlite3_column_type(stmt, 0) != SQLITE_FLOAT) return fallback;
@@ -217,6 +316,8 @@ float SettingsStore::getFloat(std::string_view key, float fallback) const {
 
 std::string SettingsStore::getString(std::string_view key, std::string_view fallback) const {
     std::lock_guard lock(_mutex);
+    if (const Pending* p = pending(key)) return p->kind == Pending::Kind::Text ? p->text : std::string(fallback);
+    if (_pendingDeleteAll) return std::string(fallback);
     sqlite3_stmt* stmt = _stmts ? _stmts->get : nullptr;
     ResetOnExit reset{stmt};
     if (!lookup(stmt, key) || sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return std::string(fallback);
@@ -226,69 +327,174 @@ std::string SettingsStore::getString(std::string_view key, std::string_view fall
 
 bool SettingsStore::hasKey(std::string_view key) const {
     std::lock_guard lock(_mutex);
+    if (const Pending* p = pending(key)) return p->kind != Pending::Kind::Deleted;
+    if (_pendingDeleteAll) return false;
     sqlite3_stmt* stmt = _stmts ? _stmts->get : nullptr;
     ResetOnExit reset{stmt};
     return lookup(stmt, key);
 }
 
 // ---------------------------------------------------------------------------------------
-// Writes: each statement runs in autocommit mode, i.e. as one committed transaction.
+// Writes: each change is kept in memory, then every change kept so far is committed in one
+// transaction. What cannot be committed stays in memory for the next try.
 // ---------------------------------------------------------------------------------------
 
-bool SettingsStore::runWrite(sqlite3_stmt* stmt, std::string_view key, const char* what) {
-    ResetOnExit reset{stmt};
-    if (!stmt) {
-        Log::error(std::string("Settings store unavailable; cannot ") + what + " \"" + std::string(key) + "\"");
-        return false;
-    }
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return true;
-    Log::error(std::string("Cannot ") + what + " the setting \"" + std::string(key) + "\" in " + _path.string() +
-               ": " + errorText(_db, rc));
-    return false;
+void SettingsStore::stage(std::string_view key, Pending value) {
+    auto it = _pending.find(key);
+    if (it == _pending.end()) _pending.emplace(std::string(key), std::move(value));
+    else it->second = std::move(value);
 }
 
 bool SettingsStore::setInt(std::string_view key, int value) {
     std::lock_guard lock(_mutex);
-    sqlite3_stmt* stmt = _stmts ? _stmts->set : nullptr;
-    if (stmt) {
-        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 2, value);
-    }
-    return runWrite(stmt, key, "write");
+    stage(key, {.kind = Pending::Kind::Int, .i = value, .f = 0, .text = {}});
+    return commitPending(key, "write");
 }
 
 bool SettingsStore::setFloat(std::string_view key, float value) {
     std::lock_guard lock(_mutex);
-    sqlite3_stmt* stmt = _stmts ? _stmts->set : nullptr;
-    if (stmt) {
-        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_double(stmt, 2, static_cast<double>(value));
-    }
-    return runWrite(stmt, key, "write");
+    stage(key, {.kind = Pending::Kind::Float, .i = 0, .f = static_cast<double>(value), .text = {}});
+    return commitPending(key, "write");
 }
 
 bool SettingsStore::setString(std::string_view key, std::string_view value) {
     std::lock_guard lock(_mutex);
-    sqlite3_stmt* stmt = _stmts ? _stmts->set : nullptr;
-    if (stmt) {
-        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        // A non-null pointer even for "", so the value is stored as text rather than NULL.
-        sqlite3_bind_text(stmt, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    }
-    return runWrite(stmt, key, "write");
+    stage(key, {.kind = Pending::Kind::Text, .i = 0, .f = 0, .text = std::string(value)});
+    return commitPending(key, "write");
 }
 
 bool SettingsStore::deleteKey(std::string_view key) {
     std::lock_guard lock(_mutex);
-    sqlite3_stmt* stmt = _stmts ? _stmts->del : nullptr;
-    if (stmt) sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    return runWrite(stmt, key, "delete");
+    stage(key, {.kind = Pending::Kind::Deleted, .i = 0, .f = 0, .text = {}});
+    return commitPending(key, "delete");
 }
 
 bool SettingsStore::deleteAll() {
     std::lock_guard lock(_mutex);
-    return runWrite(_stmts ? _stmts->delAll : nullptr, "*", "delete");
+    _pending.clear();
+    _pendingDeleteAll = true;
+    return commitPending("*", "delete");
+}
+
+bool SettingsStore::flushPending() {
+    std::lock_guard lock(_mutex);
+    if (_pending.empty() && !_pendingDeleteAll) return true;
+    return commitPending(_pending.empty() ? std::string_view("*") : std::string_view(_pending.begin()->first),
+                         "write");
+}
+
+bool SettingsStore::hasPendingWrites() const {
+    std::lock_guard lock(_mutex);
+    return !_pending.empty() || _pendingDeleteAll;
+}
+
+DiskProblem SettingsStore::problem() const {
+    std::lock_guard lock(_mutex);
+    return _problem;
+}
+
+bool SettingsStore::fileUnreadable() const {
+    std::lock_guard lock(_mutex);
+    return _unreadable;
+}
+
+SettingsStore::Mode SettingsStore::mode() const {
+    std::lock_guard lock(_mutex);
+    return _mode;
+}
+
+bool SettingsStore::commitPending(std::string_view key, const char* what) {
+    if (_mode != Mode::ReadWrite && !reopenForWriting()) {
+        noteProblem(_problem, key, what);
+        return false;
+    }
+    std::string error;
+    int rc = SQLITE_OK;
+    if (!applyPending(error, rc)) {
+        _problem = problemOf(rc, error);
+        noteProblem(_problem, key, what);
+        return false;
+    }
+    if (_lastLogged)
+        Log::info("The settings database " + _path.string() + " takes writes again; the settings kept in memory are saved");
+    _problem = _lastLogged = {};
+    return true;
+}
+
+// From read-only (or nothing) to writing: the file is opened anew for writing; the
+// read-only connection stays for reads until that works.
+bool SettingsStore::reopenForWriting() {
+    sqlite3* readDb = _db;
+    std::unique_ptr<Statements> readStmts = std::move(_stmts);
+    _db = nullptr;
+    OpenResult writing = openForWriting();
+    if (writing.rc == SQLITE_OK) {
+        readStmts.reset();
+        if (readDb) sqlite3_close(readDb);
+        _mode = Mode::ReadWrite;
+        _unreadable = false;
+        return true;
+    }
+    _db = readDb;
+    _stmts = std::move(readStmts);
+    _problem = writing.problem;
+    return false;
+}
+
+bool SettingsStore::applyPending(std::string& error, int& rc) {
+    auto exec = [&](const char* sql) {
+        rc = sqlite3_exec(_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) error = errorText(_db, rc);
+        return rc == SQLITE_OK;
+    };
+    auto step = [&](sqlite3_stmt* stmt) {
+        ResetOnExit reset{stmt};
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) return true;
+        error = errorText(_db, rc);
+        return false;
+    };
+    if (!_db || !_stmts) {
+        rc = SQLITE_CANTOPEN;
+        error = "the settings store is not open";
+        return false;
+    }
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    bool ok = !_pendingDeleteAll || step(_stmts->delAll);
+    for (auto it = _pending.begin(); ok && it != _pending.end(); ++it) {
+        const std::string& key = it->first;
+        const Pending& p = it->second;
+        sqlite3_stmt* stmt = p.kind == Pending::Kind::Deleted ? _stmts->del : _stmts->set;
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        switch (p.kind) {
+            case Pending::Kind::Int: sqlite3_bind_int(stmt, 2, p.i); break;
+            case Pending::Kind::Float: sqlite3_bind_double(stmt, 2, p.f); break;
+            // A non-null pointer even for "", so the value is stored as text rather than NULL.
+            case Pending::Kind::Text:
+                sqlite3_bind_text(stmt, 2, p.text.empty() ? "" : p.text.data(), static_cast<int>(p.text.size()),
+                                  SQLITE_STATIC);
+                break;
+            case Pending::Kind::Deleted: break;
+        }
+        ok = step(stmt);
+    }
+    if (ok) ok = exec("COMMIT");
+    if (!ok) {
+        // SQLite rolls some failed transactions back by itself; a rollback of none is harmless.
+        if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    _pending.clear();
+    _pendingDeleteAll = false;
+    return true;
+}
+
+// Logged when the cause changes, not at every retry with the same one.
+void SettingsStore::noteProblem(DiskProblem problem, std::string_view key, const char* what) {
+    if (problem == _lastLogged) return;
+    Log::error(std::string("Cannot ") + what + " the setting \"" + std::string(key) + "\" in " + problem.detail +
+               "; it is kept in memory and written with the next change");
+    _lastLogged = std::move(problem);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@ MainScreens buildMainScreens() {
     s.songList = buildSongList(s.uiRoot);
     s.gameOver = buildGameOverPage(s.uiRoot);
     s.success = buildSuccessPage(s.uiRoot);
+    s.saveNotice = buildSaveNotice(s.uiRoot);
     return s;
 }
 

@@ -18,6 +18,7 @@ class GameOverPageController;
 class SuccessPageController;
 class SelectSongController;
 class DifficultyButton;
+class SaveNotice;
 
 namespace scenes::screens {
 
@@ -35,6 +36,7 @@ struct MainScreens {
     GameOverPageController* gameOver = nullptr;
     SuccessPageController* success = nullptr;
     SelectSongController* songList = nullptr;
+    SaveNotice* saveNotice = nullptr;
     // The title's two difficulty buttons (Easy, Advanced) under the tap-to-start prompt;
     // GameController's button_easy and button_difficult are their objects.
     DifficultyButton* easyButton = nullptr;
@@ -48,6 +50,8 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
 GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot);
 SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot);
 SelectSongController* buildSongList(engine::GameObject* uiRoot);
+// The strip that says the progress cannot be saved, over every screen of the main scene.
+SaveNotice* buildSaveNotice(engine::GameObject* uiRoot);
 // One song entry (SongSelect with its button, preview and name scrolling), width units wide,
 // its name panel drawn at nameDepth. scrolls: the entry passes drags to a scroll view above.
 engine::Template songEntryTemplate(float width, int nameDepth);

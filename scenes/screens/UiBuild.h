@@ -42,6 +42,7 @@ inline constexpr int songListEntryName = 22;
 inline constexpr int songListTop = 23;
 inline constexpr int pages = 30;
 inline constexpr int pageEntryName = 31;
+inline constexpr int notice = 90;
 inline constexpr int boot = 100;
 }  // namespace depth
 

@@ -7,10 +7,13 @@
 #include "engine/platform/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,12 +68,18 @@ bool isPlainRelativePath(const std::string& name) {
     return true;
 }
 
-std::filesystem::path locate(const std::string& name, bool persistent) {
+// The file for a name: the writable folder's, or the packaged one, beside the assets or
+// among the songs. None, with `missing` naming where it was looked for, when it is in
+// neither packaged place.
+std::optional<std::filesystem::path> locate(const std::string& name, bool persistent, std::string& missing) {
     if (persistent) return engine::Paths::data(name);
+    std::error_code ec;
     auto direct = engine::Paths::asset(name);
-    if (std::filesystem::exists(direct)) return direct;
+    if (std::filesystem::exists(direct, ec)) return direct;
     auto song = engine::Paths::asset("songs/" + name);
-    return std::filesystem::exists(song) ? song : direct;
+    if (std::filesystem::exists(song, ec)) return song;
+    missing = song.string() + ": " + std::strerror(ENOENT) + " (nor is it at " + direct.string() + ")";
+    return std::nullopt;
 }
 
 void fail(int id, const std::string& name, const std::string& error, const FailedCallback& failed) {
@@ -133,7 +142,14 @@ int load(const std::string& file_name, bool from_persistent_data, bool async, Lo
         else finish(nullptr, reason);
         return id;
     }
-    const auto path = locate(file_name, from_persistent_data);
+    std::string missing;
+    const std::optional<std::filesystem::path> found = locate(file_name, from_persistent_data, missing);
+    if (!found) {
+        if (async) Mixer::get().postResult(finish, {nullptr, missing});
+        else finish(nullptr, missing);
+        return id;
+    }
+    const std::filesystem::path& path = *found;
     if (async) {
         Mixer::get().loadClipAsync(path, finish);
     } else {

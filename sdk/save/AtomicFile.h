@@ -1,7 +1,8 @@
 // Whole-file writes that either land completely or not at all: the bytes go to a temporary
 // file beside the target, which is flushed to disk and renamed over the target, and the
-// folder is flushed so the rename itself survives a power cut. A crash at any moment leaves
-// either the old file or the new one, never a mix.
+// folder is flushed so the rename itself survives a power cut. A crash, a full disk or a
+// failing write at any moment leaves either the old file or the new one, never a mix and
+// never a truncated file. Files are written for the owner alone (0600).
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,11 @@
 
 namespace sdk {
 
-// False with error set (naming the file) when any step fails; the target is untouched then
-// and the temporary file removed.
-bool writeFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size, std::string& error);
+// False with error set (naming the file and the OS cause) and errnum set to the errno of the
+// step that failed when any step fails; the target is untouched then and the temporary file
+// removed.
+bool writeFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size, std::string& error,
+                         int* errnum = nullptr);
 
 // The temporary name used for target by this process.
 std::filesystem::path atomicTempPath(const std::filesystem::path& target);

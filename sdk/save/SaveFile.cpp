@@ -1,6 +1,8 @@
 // The save-file library: names, the two locations, encryption on the way in and out.
 #include "sdk/save/SaveFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -50,8 +52,10 @@ std::string readStored(const std::string& name, const Settings& settings) {
     }
     const fs::path path = filePath(name, settings);
     std::ifstream in(path, std::ios::binary);
+    const int openErrno = errno;
     std::error_code ec;
-    if (!in || fs::is_directory(path, ec)) throw SaveFileError("cannot read the save file " + path.string());
+    if (fs::is_directory(path, ec)) throw SaveFileError("cannot read the save file " + path.string() + ": it is a folder");
+    if (!in) throw SaveFileError("cannot read the save file " + path.string() + ": " + std::strerror(openErrno), openErrno);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -59,15 +63,23 @@ std::string readStored(const std::string& name, const Settings& settings) {
 
 void writeStored(const std::string& stored, const std::string& name, const Settings& settings) {
     if (settings.location == Location::SettingsStore) {
-        if (!storeOf(settings).setString(storeKey(name), stored))
-            throw SaveFileError("cannot store the save \"" + name + "\" in the settings store");
+        engine::SettingsStore& store = storeOf(settings);
+        if (!store.setString(storeKey(name), stored)) {
+            const engine::DiskProblem problem = store.problem();
+            throw SaveFileError("cannot store the save \"" + name + "\" in the settings store" +
+                                    (problem ? ": " + problem.detail : std::string()),
+                                problem.errnum);
+        }
         return;
     }
     const fs::path path = filePath(name, settings);
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    if (!engine::Paths::createPrivateFolders(path.parent_path(), ec))
+        throw SaveFileError("Cannot create the save folder " + path.parent_path().string() + ": " + ec.message(),
+                            ec.value());
     std::string error;
-    if (!writeFileAtomically(path, stored.data(), stored.size(), error)) throw SaveFileError(error);
+    int errnum = 0;
+    if (!writeFileAtomically(path, stored.data(), stored.size(), error, &errnum)) throw SaveFileError(error, errnum);
 }
 
 }  // namespace

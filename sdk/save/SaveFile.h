@@ -9,7 +9,8 @@
 //
 // Writes are atomic: one committed transaction in the settings store; for files a
 // temporary file, fsync, rename and fsync of the folder. A failed write leaves the previous
-// copy as it was. With encryption off the text is stored verbatim, so a load with
+// copy as it was and throws a SaveFileError that names the cause (with the OS's errno when
+// the disk refused it). Save files and their folders are the owner's alone. With encryption off the text is stored verbatim, so a load with
 // encryption off reads back exactly what is stored (used to keep copies of unreadable
 // saves).
 #pragma once
@@ -38,7 +39,12 @@ struct Settings {
 
 class SaveFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // errnum: the OS's errno when the disk refused the write or the read, 0 otherwise.
+    explicit SaveFileError(const std::string& what, int errnum = 0) : std::runtime_error(what), _errnum(errnum) {}
+    int errnum() const { return _errnum; }
+
+private:
+    int _errnum;
 };
 
 bool exists(const std::string& name, const Settings& settings = {});

@@ -154,26 +154,37 @@ TEST_F(MusicControllerTest, LoadDataDeliversNotesAndLogsTheTable) {
     EXPECT_EQ(ours, expected);
 }
 
-// Every content failure is logged as "Error:" + the message and reaches the failure hook;
-// the notes callback never comes and nothing hangs.
+// Every content failure is logged as "Error:" + the library's message and reaches the
+// failure hook, with the file's own read error when it could not be read (logged first, so
+// the library's "MIDI file is empty" is never all a player or author sees); the notes
+// callback never comes and nothing hangs.
 TEST_F(MusicControllerTest, ContentFailuresReachTheFailureHook) {
     struct Case {
         const char* song;
-        const char* message;
+        const char* failure;  // what the hook hears
+        const char* logged;   // after "Error:"
     };
     const Case cases[] = {
-        {"empty", "MIDI file is empty"},         // decrypts to nothing
-        {"no_such_song", "MIDI file is empty"},  // the request yields no bytes
-        {"damaged", ""},                         // the library raises: bad padding
-        {"../songs/song_a", "not a song file name"},
+        {"empty", "MIDI file is empty", "MIDI file is empty"},  // decrypts to nothing
+        // The request yields no bytes: the file and the OS's cause.
+        {"no_such_song", "songs/no_such_song.bin: No such file or directory", "MIDI file is empty"},
+        {"damaged", "", "Content decryption failed"},  // the library raises: bad padding
+        {"../songs/song_a", "not a song file name", "not a song file name"},
     };
     for (const Case& c : cases) {
         engine::LogCapture log;
         Outcome out = loadData(c.song);
         EXPECT_FALSE(out.notes) << c.song;
         ASSERT_TRUE(out.failure) << c.song;
-        EXPECT_NE(out.failure->find(c.message), std::string::npos) << c.song << ": " << *out.failure;
-        EXPECT_TRUE(log.contains("Error:" + *out.failure)) << c.song << "\n" << log.all();
+        EXPECT_NE(out.failure->find(c.failure), std::string::npos) << c.song << ": " << *out.failure;
+        const std::string all = log.all();
+        const std::size_t libraryLine = all.find(std::string("Error:") + c.logged);
+        EXPECT_NE(libraryLine, std::string::npos) << c.song << "\n" << all;
+        if (std::string(c.song) == "no_such_song") {
+            const std::size_t readLine = all.find("The song's chart cannot be loaded: Cannot read ");
+            EXPECT_LT(readLine, libraryLine) << all;
+            EXPECT_NE(all.find(c.failure, readLine), std::string::npos) << all;
+        }
     }
 }
 

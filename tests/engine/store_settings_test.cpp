@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsStoreDamage,
                                            DamageCase{"CorruptPage", scribbleOverPages}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SettingsStore, AnUnopenableFileFallsBackToMemory) {
+// A write that could not be committed says so, is kept for the session, and goes to the
+// file as soon as one can be opened.
+TEST(SettingsStore, AnUnopenableFileKeepsWritesInMemoryUntilItCanBeOpened) {
     bktest::TempDir dir;
     const fs::path db = dir / "settings.db";
     fs::create_directories(db);  // a folder where the file should be: unopenable even for root
@@ -207,11 +209,27 @@ TEST(SettingsStore, AnUnopenableFileFallsBackToMemory) {
     engine::LogCapture log;
     SettingsStore store(db);
     EXPECT_TRUE(store.inMemory());
-    EXPECT_TRUE(log.contains("Cannot open the settings database " + db.string())) << log.all();
+    EXPECT_FALSE(store.fileUnreadable());  // no file: nothing of the player's is unknown
+    EXPECT_TRUE(log.contains("Cannot open the settings database " + db.string() + " (Is a directory)")) << log.all();
     EXPECT_TRUE(fs::is_directory(db));  // nothing of the player's is moved or removed
+    EXPECT_EQ(store.problem().errnum, EISDIR);
 
-    EXPECT_TRUE(store.setInt("isSoundOn", 0));
+    EXPECT_FALSE(store.setInt("isSoundOn", 0));
+    EXPECT_FALSE(store.setString("name", "chef"));
     EXPECT_EQ(store.getInt("isSoundOn", 1), 0);
+    EXPECT_TRUE(store.hasKey("name"));
+    EXPECT_TRUE(store.hasPendingWrites());
+    // Retries with the same cause are not logged again.
+    EXPECT_EQ(log.count("Is a directory"), 1) << log.all();
+
+    fs::remove(db);
+    EXPECT_TRUE(store.flushPending());
+    EXPECT_EQ(store.mode(), SettingsStore::Mode::ReadWrite);
+    EXPECT_FALSE(store.problem());
+    EXPECT_TRUE(log.contains("takes writes again")) << log.all();
+    SettingsStore reopened(db);
+    EXPECT_EQ(reopened.getInt("isSoundOn", 1), 0);
+    EXPECT_EQ(reopened.getString("name"), "chef");
 }
 
 TEST(SettingsStore, SharedStoreFollowsTheWritableFolder) {

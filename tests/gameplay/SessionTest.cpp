@@ -426,6 +426,10 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
     open();
     ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 30));
     EXPECT_EQ(pages[0], "success");
+    EXPECT_TRUE(engine::Engine::quitRequested());
+    EXPECT_FALSE(fs::exists(report)) << "written at the end of the run, after the save at quit";
+    engine::Engine::shutdown();
+    engine::Engine::clearQuit();
     std::ifstream in(report);
     const auto j = nlohmann::json::parse(in, nullptr, false);
     ASSERT_TRUE(j.is_object());
@@ -435,6 +439,8 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
     EXPECT_EQ(j["targets"], 4);
     EXPECT_EQ(j["score"], 400 + 4 * 20);
     EXPECT_EQ(j["coins"], coinsBefore + 3);
+    EXPECT_EQ(j["saved"], true);
+    EXPECT_FALSE(j.contains("saveProblem"));
     int judged = 0, ticks = 0;
     for (const auto& k : j["judgments"]) {
         if (k["grade"] == "TICK") {

@@ -151,8 +151,9 @@ TEST_F(NativeAudioTest, FailuresAreReportedWithTheFileName) {
         const char* why;
     };
     const Case cases[] = {
-        {"nowhere.mp3", true, "could not be opened"},
-        {"nowhere.mp3", false, "could not be opened"},
+        // Named where the songs are, with the OS's cause.
+        {"nowhere.mp3", true, "assets/songs/nowhere.mp3: No such file or directory"},
+        {"nowhere.mp3", false, "assets/songs/nowhere.mp3: No such file or directory"},
         {"cut.mp3", true, "truncated"},
         {"../songs/song_a.mp3", true, "not a plain file name"},
     };
