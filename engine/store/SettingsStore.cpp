@@ -121,7 +121,8 @@ SettingsStore::SettingsStore(const fs::path& path) : _path(path) {
     }
     _problem = _lastLogged = writing.problem;
     const std::string cause = _problem.errnum ? std::strerror(_problem.errnum) : writing.message;
-    if (openReadOnly().rc == SQLITE_OK) {
+    const OpenResult reading = openReadOnly();
+    if (reading.rc == SQLITE_OK) {
         _mode = Mode::ReadOnly;
         Log::error("The settings database " + _path.string() + " cannot be written (" + cause +
                    "); reading it as it is, changes are kept in memory and written once it can be");
@@ -131,7 +132,11 @@ SettingsStore::SettingsStore(const fs::path& path) : _path(path) {
     _mode = Mode::Memory;
     std::error_code ec;
     _unreadable = fs::is_regular_file(_path, ec) && fs::file_size(_path, ec) > 0 && !ec;
-    Log::error("Cannot open the settings database " + _path.string() + " (" + cause +
+    // A file that is there but will not read either (damaged on a read-only disk): both causes.
+    const std::string why = _unreadable ? cause + "; reading it: " + reading.message : cause;
+    if (_unreadable) _problem.detail += "; reading it: " + reading.message;
+    _lastLogged = _problem;
+    Log::error("Cannot open the settings database " + _path.string() + " (" + why +
                "); settings are kept in memory and written once it can be opened");
 }
 
@@ -421,23 +426,25 @@ bool SettingsStore::commitPending(std::string_view key, const char* what) {
     return true;
 }
 
-// From read-only (or nothing) to writing: the file is opened anew for writing; the
-// read-only connection stays for reads until that works.
+// From read-only (or nothing) to writing: the file is opened anew for writing, and read-only
+// again when that fails. The read-only connection is closed first: SQLite shares one -shm
+// mapping per file within a process, and a read-only one would make the new connection
+// read-only too.
 bool SettingsStore::reopenForWriting() {
-    sqlite3* readDb = _db;
-    std::unique_ptr<Statements> readStmts = std::move(_stmts);
-    _db = nullptr;
+    close();
     OpenResult writing = openForWriting();
     if (writing.rc == SQLITE_OK) {
-        readStmts.reset();
-        if (readDb) sqlite3_close(readDb);
         _mode = Mode::ReadWrite;
         _unreadable = false;
         return true;
     }
-    _db = readDb;
-    _stmts = std::move(readStmts);
     _problem = writing.problem;
+    if (_mode == Mode::ReadOnly && openReadOnly().rc != SQLITE_OK) {
+        close();
+        _mode = Mode::Memory;
+        Log::error("The settings database " + _path.string() +
+                   " can no longer be read; what it held reads as missing until it can be opened again");
+    }
     return false;
 }
 

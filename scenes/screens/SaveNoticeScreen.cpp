@@ -11,7 +11,7 @@ using namespace build;
 
 namespace {
 
-constexpr engine::Vec2 kStripAt{0, -872};
+constexpr engine::Vec2 kStripAt{0, -893};  // under the belt's plates
 constexpr engine::Vec2 kStripBelow{0, -1060};  // out of sight under the screen's foot
 
 }  // namespace
@@ -25,11 +25,11 @@ SaveNotice* buildSaveNotice(engine::GameObject* uiRoot) {
     notice->uitweenerAnimation_root.reset(anim);
 
     engine::GameObject* strip = node("Strip", root, kStripAt);
-    spriteOn(strip, "panel_dark", {1010, 150}, 1, ui::Sprite::Type::Sliced);
-    TextStyle title{.size = 40, .color = colors::amber, .effect = ui::Label::Effect::Outline, .effectDistance = 3};
-    notice->uiLabel_title.reset(label(strip, "Title", "PROGRESS CANNOT BE SAVED", title, {0, 28}, {900, 52}, 3));
-    TextStyle reason{.size = 32, .color = colors::cream, .bold = false};
-    notice->uiLabel_reason.reset(label(strip, "Reason", "", reason, {0, -26}, {920, 44}, 3));
+    spriteOn(strip, "panel_dark", {1000, 128}, 1, ui::Sprite::Type::Sliced);
+    TextStyle title{.size = 36, .color = colors::amber, .effect = ui::Label::Effect::Outline, .effectDistance = 3};
+    notice->uiLabel_title.reset(label(strip, "Title", "PROGRESS CANNOT BE SAVED", title, {0, 26}, {900, 44}, 3));
+    TextStyle reason{.size = 28, .color = colors::cream, .bold = false};
+    notice->uiLabel_reason.reset(label(strip, "Reason", "", reason, {0, -16}, {920, 36}, 3));
 
     addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(strip, kStripBelow, kStripAt, 0.4f)});
     addSet(*anim, "close",
