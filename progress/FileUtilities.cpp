@@ -35,9 +35,21 @@ std::optional<fs::path> resolve(const std::string& filePath, bool isAbsolutePath
     return fs::path(FileUtilities::GetWritableFolder() + "/" + filePath);
 }
 
+// Folders inside the writable folder are the player's own (0700); elsewhere (an absolute
+// path the caller chose) they are made as the system makes them.
+bool makeFolders(const fs::path& folder, std::error_code& ec) {
+    const fs::path data = engine::Paths::dataDir().lexically_normal();
+    const fs::path normal = folder.lexically_normal();
+    const auto [end, rest] = std::mismatch(data.begin(), data.end(), normal.begin(), normal.end());
+    if (end == data.end() || (std::next(end) == data.end() && end->empty()))
+        return engine::Paths::createPrivateFolders(folder, ec);
+    fs::create_directories(folder, ec);
+    return !ec;
+}
+
 std::optional<std::string> writeFile(const FileUtilities::Bytes& bytes, const fs::path& path) {
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (path.has_parent_path()) makeFolders(path.parent_path(), ec);
     std::string error;
     if (!sdk::writeFileAtomically(path, bytes.data(), bytes.size(), error)) {
         engine::Log::error("FileUtilities - " + error);
@@ -107,8 +119,8 @@ void FileUtilities::CreateDirectory(const std::string& folder) {
     const std::optional<fs::path> path = resolve(folder, false);
     if (!path) return;
     std::error_code ec;
-    fs::create_directories(*path, ec);
-    if (ec) engine::Log::error("FileUtilities - cannot create the folder " + path->string() + ": " + ec.message());
+    if (!makeFolders(*path, ec))
+        engine::Log::error("FileUtilities - cannot create the folder " + path->string() + ": " + ec.message());
 }
 
 std::optional<FileUtilities::Bytes> FileUtilities::LoadFile(const std::string& filePath, bool isAbsolutePath) {
@@ -136,7 +148,7 @@ bool FileUtilities::IsFileExist(const std::string& filePath, bool isAbsolutePath
     const std::optional<fs::path> path = resolve(filePath, isAbsolutePath);
     if (!path) return false;
     std::error_code ec;
-    if (path->has_parent_path()) fs::create_directories(path->parent_path(), ec);
+    if (path->has_parent_path()) makeFolders(path->parent_path(), ec);
     return fs::is_regular_file(*path, ec);
 }
 

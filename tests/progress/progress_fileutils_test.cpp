@@ -47,6 +47,11 @@ TEST_F(ProgressTest, FileOperationsInTheWritableFolder) {
     FileUtilities::CreateDirectory("downloads/today");
     EXPECT_TRUE(fs::is_directory(_dir / "downloads/today"));
 
+    // What the game keeps in its writable folder is the player's alone.
+    for (const char* folder : {"images", "images/icons", "downloads", "downloads/today"})
+        EXPECT_EQ(fs::status(_dir / folder).permissions(), fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(_dir / "images/a_empty.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
     // Absolute paths, and the worker-thread save, bypass the writable folder.
     bktest::TempDir elsewhere;
     const std::string outside = (elsewhere / "sub/c.bin").string();
