@@ -173,10 +173,12 @@ void GameSave::recoverUnreadableSave() {
     SaveGameData(false);
 }
 
-void GameSave::SaveGameData(bool markDirty) { storeRecord(markDirty, false); }
+void GameSave::SaveGameData(bool markDirty) {
+    ++g_saveCount;
+    storeRecord(markDirty, false);
+}
 
 void GameSave::storeRecord(bool markDirty, bool retry) {
-    ++g_saveCount;
     GameData& data = CurrentGameData();
     if (markDirty) data.dirty = true;
     if (g_saveBlocked) {

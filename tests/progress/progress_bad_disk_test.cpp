@@ -104,9 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProgressOnAFaultyDisk,
 TEST_F(ProgressTest, QuittingStoresWhatWasNeverSaved) {
     GameSave::CurrentGameData().coins = 40;
     GameSave::SaveGameData();
-    const int saves = GameSave::SaveCount();
+    // A marker in place of the stored save shows whether the quit writes it again.
+    ASSERT_TRUE(store().setString(sdk::savefile::storeKey(GameSave::SavePath), "left alone"));
     GameSave::SaveOnQuit();
-    EXPECT_EQ(GameSave::SaveCount(), saves) << "nothing new: nothing to write";
+    EXPECT_EQ(storedText(), "left alone") << "nothing new: nothing written";
 
     // Coins of a run that ended without a save point (a game over, a closed window).
     GameSave::CurrentGameData().coins += 25;
