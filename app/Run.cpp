@@ -17,6 +17,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
 #include "engine/render/Renderer.h"
+#include "gameplay/HeadlessPlay.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -106,6 +107,9 @@ int runGame(const Options& options) {
     if (!options.assetsDir.empty()) engine::Paths::setAssetsDir(options.assetsDir);
     if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
     engine::CommandLine::set(options.all);
+    // The command line's song, autoplayer and report hold from the first frame, whatever
+    // scene opens and however soon the run ends.
+    HeadlessPlay::applyCommandLineOnce();
 #ifdef BK_VERSION
     engine::Device::setApplication("", BK_VERSION, "");  // one version: project(... VERSION) in CMakeLists.txt
 #endif

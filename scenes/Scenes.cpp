@@ -3,7 +3,6 @@
 
 #include "audio/AudioAssets.h"
 #include "engine/core/Scene.h"
-#include "gameplay/HeadlessPlay.h"
 #include "scenes/BootScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/gallery/UiGallery.h"
@@ -13,9 +12,6 @@
 namespace scenes {
 
 void registerScenes() {
-    // The command line's song, autoplayer and report hold from the first frame, whatever
-    // scene opens and however soon the run ends.
-    HeadlessPlay::applyCommandLineOnce();
     AudioAssets::registerTemplates();
     engine::SceneManager::registerScene(kBootScene, 0, buildBootScene);
     engine::SceneManager::registerScene(kMainScene, 1, buildMainScene);

@@ -94,7 +94,8 @@ bool Paths::createPrivateFolders(const fs::path& dir, std::error_code& ec) {
     // Top down, so each missing folder is made by us with our mode, not by a helper with the
     // process's default one. A folder above that is there may still refuse mkdir (a
     // read-only mount says EROFS on some systems): only the answer for dir itself counts.
-    const fs::path target = dir.lexically_normal();
+    // As written, not normalised: "a/../b" needs "a" to exist for the OS to reach "b".
+    const fs::path& target = dir;
     fs::path prefix;
     int lastErrno = 0;
     for (const fs::path& part : target) {

@@ -3,8 +3,6 @@
 // cannot be loaded) and its --report is written however the run ends. A missing save
 // password is reported as such and leaves no backup copies behind, start after start.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "tests/engine/store_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -81,21 +81,6 @@ protected:
 
 bool hasLine(const std::string& output, const std::string& fragment) { return output.find(fragment) != std::string::npos; }
 
-// Copies of an unreadable save kept in the settings database.
-int backupCopies(const fs::path& db) {
-    sqlite3* raw = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM settings WHERE key LIKE '%unreadable%'", -1, &q,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW)
-            count = sqlite3_column_int(q, 0);
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(raw);
-    return count;
-}
 
 }  // namespace
 
@@ -173,7 +158,8 @@ TEST_F(MissingFiles, AMissingSavePasswordIsNamedAndMakesNoBackups) {
         EXPECT_EQ(r.report["saved"], false);
         EXPECT_NE(r.report.value("saveProblem", "").find("save_password"), std::string::npos);
     }
-    EXPECT_EQ(backupCopies(data / "settings.db"), 0);
+    ASSERT_FALSE(bktest::settingsKeysOnDisk(data / "settings.db").empty()) << "the database reads";
+    EXPECT_EQ(bktest::unreadableSaveCopiesOnDisk(data / "settings.db"), 0);
 
     assets.replace("BuildGame/Secrets.json", [] {
         std::ifstream in(fs::path(BK_SOURCE_DIR) / "assets/BuildGame/Secrets.json");

@@ -4,8 +4,6 @@
 // start that progress cannot be saved; a stored save that cannot be read is never written
 // over; a missing save password is reported as what it is and makes no backup copies; the
 // save at quit stores what was never saved.
-#include <sqlite3.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +11,7 @@
 #include "engine/platform/Secrets.h"
 #include "tests/engine/faulty_disk.h"
 #include "tests/engine/scratch_disk.h"
+#include "tests/engine/store_keys.h"
 #include "tests/progress/ProgressFixture.h"
 
 namespace fs = std::filesystem;
@@ -30,21 +29,6 @@ int coinsOnDisk(const fs::path& db) {
     return XMLSerializer::Deserialize2<GameData>(xml).value_or(GameData{}).coins;
 }
 
-// Settings keys that hold a copy of an unreadable save.
-int backupCopies(const fs::path& db) {
-    sqlite3* raw = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM settings WHERE key LIKE '%unreadable%'", -1, &q,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW)
-            count = sqlite3_column_int(q, 0);
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(raw);
-    return count;
-}
 
 fs::path storePath() { return engine::Paths::data("settings.db"); }
 
@@ -171,7 +155,8 @@ TEST_F(ProgressTest, AMissingSavePasswordIsReportedAsSuchAndMakesNoBackup) {
     }
     EXPECT_EQ(storedText(), stored) << "the stored save is left as it was";
     engine::SettingsStore::resetShared();
-    EXPECT_EQ(backupCopies(storePath()), 0);
+    ASSERT_FALSE(bktest::settingsKeysOnDisk(storePath()).empty()) << "the database reads";
+    EXPECT_EQ(bktest::unreadableSaveCopiesOnDisk(storePath()), 0);
 
     engine::Paths::setAssetsDir(original);
     engine::Secrets::reload();
