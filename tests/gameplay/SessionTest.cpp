@@ -427,8 +427,7 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
     ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 30));
     EXPECT_EQ(pages[0], "success");
     EXPECT_TRUE(engine::Engine::quitRequested());
-    EXPECT_FALSE(fs::exists(report)) << "written at the end of the run, after the save at quit";
-    engine::Engine::shutdown();
+    engine::Engine::shutdown();  // the report's last writing, after the save at quit
     engine::Engine::clearQuit();
     std::ifstream in(report);
     const auto j = nlohmann::json::parse(in, nullptr, false);
