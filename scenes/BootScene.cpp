@@ -1,19 +1,66 @@
 // The boot scene. Every reload (continue, retry, home, a suggested song) comes back here, so
-// what must live once per run (the app audio controller, the keeper of the saved progress)
-// is made only the first time.
+// what must live once per run (the app audio controller, the keeper of the saved progress,
+// the service start-up and the outside services) is made only the first time and kept across
+// scene loads.
 #include "scenes/BootScene.h"
 
 #include "audio/AppAudioController.h"
 #include "audio/AudioAssets.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "progress/GameSaveKeeper.h"
 #include "scenes/Scenes.h"
 #include "scenes/screens/ScreenBuilders.h"
+#include "services/AnalyticService.h"
+#include "services/AppsFlyerService.h"
+#include "services/FacebookController.h"
+#include "services/FirebaseManager.h"
+#include "services/GameInitialManager.h"
+#include "services/UserPropertiesTracker.h"
 
 namespace scenes {
+namespace {
+
+using namespace Quillon::Utils;
+
+// How long a fetched remote configuration is used before the next fetch downloads again.
+constexpr double kRemoteConfigFetchExpire_hours = 1.0;
+
+engine::GameObject* survivor(const char* name) {
+    engine::GameObject* object = engine::GameObject::create(name);
+    engine::SceneManager::dontDestroyOnLoad(object);
+    return object;
+}
+
+// The service start-up and the outside services it brings up. GameInitialManager starts
+// them on its first frame; there is no GM console object in this build (gmCommand empty).
+void buildServices() {
+    engine::ConstructionScope scope;
+    engine::GameObject* start = survivor("GameInitialManager");
+    auto* manager = start->addComponent<GameInitialManager>();
+    manager->settingJson = TextAsset::Load("BuildGame/BuildSetting.json");
+    auto* cloud = start->addComponent<FirebaseManager>();
+    cloud->enableFirebaseCloudMessage = true;
+    cloud->enableFirebaseRemoteConfig = true;
+    cloud->enableFirebaseAnalytic = true;
+    cloud->remoteConfigFetchTimeExpire = kRemoteConfigFetchExpire_hours;
+
+    engine::GameObject* analytics = survivor("AnalyticService");
+    analytics->addComponent<AnalyticService>();
+    analytics->addComponent<UserPropertiesTracker>();
+    analytics->addComponent<AppsFlyerService>();
+
+    survivor("FacebookController")->addComponent<FacebookController>();
+    // Receives the attribution service's conversion data (nothing reads them).
+    survivor(AppsFlyerService::kConversionReceiver);
+}
+
+}  // namespace
 
 void buildBootScene(engine::Scene&) {
     if (!AppAudioController::Instance()) AudioAssets::createAppAudioController();
     GameSaveKeeper::ensure();
+    if (!GameInitialManager::Live()) buildServices();
     screens::buildBootScreen(kMainScene);
 }
 

@@ -1,0 +1,534 @@
+// Sections: names and ids, starting and stopping, the writer, the uplink to the collector.
+#include "sdk/analytics/EventStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/SystemClock.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/SettingsStore.h"
+#include "sdk/net/Http.h"
+#include "sdk/save/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace sdk::analytics {
+namespace {
+
+constexpr size_t kWakeWriterLines = 1024;
+constexpr const char* kDeviceIdKey = "analytics.deviceId";
+
+double now_sec() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Names and ids
+// ---------------------------------------------------------------------------------------
+
+const char* nameOf(Destination destination) {
+    switch (destination) {
+        case Destination::Engine: return "engine";
+        case Destination::Cloud: return "cloud";
+        case Destination::Attribution: return "attribution";
+        case Destination::Social: return "social";
+    }
+    return "other";
+}
+
+EventStore& EventStore::shared() {
+    static EventStore store;
+    return store;
+}
+
+EventStore::~EventStore() { close(); }
+
+fs::path EventStore::fileOf(Destination d, uint64_t seq) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%06llu.ndjson", nameOf(d), static_cast<unsigned long long>(seq));
+    return _folder / name;
+}
+
+// The sequence numbers of the destination's files, ascending.
+std::vector<uint64_t> EventStore::seqsOf(Destination d) const {
+    std::vector<uint64_t> seqs;
+    const std::string prefix = std::string(nameOf(d)) + "-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(_folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 + 7 || name.rfind(prefix, 0) != 0 || !name.ends_with(".ndjson")) continue;
+        const std::string digits = name.substr(prefix.size(), 6);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        seqs.push_back(std::stoull(digits));
+    }
+    std::sort(seqs.begin(), seqs.end());
+    return seqs;
+}
+
+std::string EventStore::sessionId() {
+    std::lock_guard lock(_mutex);
+    startLocked();
+    return _sessionId;
+}
+
+std::string EventStore::deviceId() {
+    std::lock_guard lock(_mutex);
+    startLocked();
+    return _deviceId;
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting and stopping
+// ---------------------------------------------------------------------------------------
+
+void EventStore::configure(StoreSettings settings) {
+    close();
+    std::lock_guard lock(_mutex);
+    _settings = std::move(settings);
+}
+
+StoreSettings EventStore::settings() const {
+    std::lock_guard lock(_mutex);
+    return _settings;
+}
+
+fs::path EventStore::folder() const {
+    std::lock_guard lock(_mutex);
+    return _settings.folder.empty() ? engine::Paths::data("analytics") : _settings.folder;
+}
+
+void EventStore::startLocked() {
+    if (_running) return;
+    _running = true;
+    _stopping = false;
+    _ready = false;
+    _cancelTransfers = false;
+    _folder = _settings.folder.empty() ? engine::Paths::data("analytics") : _settings.folder;
+    if (_sessionId.empty()) _sessionId = engine::SystemClock::uuid();
+    if (_deviceId.empty()) {
+        _deviceId = engine::SettingsStore::shared().getString(kDeviceIdKey);
+        if (_deviceId.empty()) {
+            // Stored by the writer: a settings commit is a disk sync, never the main thread's.
+            _deviceId = engine::SystemClock::uuid();
+            _storeDeviceId = true;
+        }
+    }
+    _writer = std::thread([this] { writerLoop(); });
+    if (!_settings.collectorUrl.empty()) _uplink = std::thread([this] { uplinkLoop(); });
+}
+
+void EventStore::append(Destination destination, std::string line) {
+    std::lock_guard lock(_mutex);
+    startLocked();
+    _streams[static_cast<int>(destination)].incoming.push_back(std::move(line));
+    if (++_queued == kWakeWriterLines) _wakeWriter.notify_one();
+}
+
+void EventStore::flush() {
+    std::unique_lock lock(_mutex);
+    if (!_running) return;
+    const uint64_t ticket = ++_flushWanted;
+    _wakeWriter.notify_one();
+    _flushed.wait(lock, [&] { return _flushDone >= ticket || !_running; });
+}
+
+void EventStore::close() {
+    {
+        std::unique_lock lock(_mutex);
+        if (!_running) return;
+        _stopping = true;
+        _cancelTransfers = true;
+        _wakeWriter.notify_all();
+        _wakeUplink.notify_all();
+    }
+    if (_writer.joinable()) _writer.join();
+    if (_uplink.joinable()) _uplink.join();
+    std::lock_guard lock(_mutex);
+    _running = false;
+    _flushed.notify_all();
+}
+
+EventStore::Counters EventStore::counters(Destination destination) const {
+    const Stream& s = _streams[static_cast<int>(destination)];
+    return {s.written.load(), s.dropped.load(), s.delivered.load(), s.heldCount.load()};
+}
+
+// ---------------------------------------------------------------------------------------
+// The writer
+// ---------------------------------------------------------------------------------------
+
+void EventStore::writerLoop() {
+    engine::Log::setThreadName("analytics-writer");
+    if (_storeDeviceId) engine::SettingsStore::shared().setString(kDeviceIdKey, _deviceId);
+    for (int i = 0; i < kDestinationCount; ++i) repairNewest(static_cast<Destination>(i));
+    std::array<std::vector<std::string>, kDestinationCount> batch;
+    std::unique_lock lock(_mutex);
+    _ready = true;
+    _wakeUplink.notify_all();
+    const auto interval = std::chrono::duration<double>(_settings.writeInterval_sec);
+    for (;;) {
+        _wakeWriter.wait_for(lock, interval, [this] {
+            return _stopping || _flushWanted > _flushDone || _queued >= kWakeWriterLines;
+        });
+        const uint64_t ticket = _flushWanted;
+        const bool stopping = _stopping;
+        for (int i = 0; i < kDestinationCount; ++i) batch[i].swap(_streams[i].incoming);
+        _queued = 0;
+        lock.unlock();
+        for (int i = 0; i < kDestinationCount; ++i) {
+            writeLines(static_cast<Destination>(i), batch[i]);
+            batch[i].clear();
+        }
+        _wakeUplink.notify_all();
+        lock.lock();
+        _flushDone = std::max(_flushDone, ticket);
+        _flushed.notify_all();
+        if (stopping && _queued == 0) break;
+    }
+    for (Stream& s : _streams) {
+        if (s.fd >= 0) ::close(s.fd);
+        s.fd = -1;
+    }
+}
+
+// A kill in the middle of a write may leave a half line at the end of the newest file: cut
+// it off before anything is appended or sent.
+void EventStore::repairNewest(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    const std::vector<uint64_t> seqs = seqsOf(d);
+    s.seq = seqs.empty() ? 1 : seqs.back();
+    s.fd = -1;
+    if (seqs.empty()) return;
+    const fs::path path = fileOf(d, s.seq);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    if (ec || size == 0) return;
+    std::ifstream in(path, std::ios::binary);
+    const uint64_t window = std::min<uint64_t>(size, 1 << 20);
+    std::string tail(window, '\0');
+    in.seekg(static_cast<std::streamoff>(size - window));
+    in.read(tail.data(), static_cast<std::streamsize>(window));
+    if (!in || tail.back() == '\n') return;
+    const size_t lastNewline = tail.rfind('\n');
+    const uint64_t keep = lastNewline == std::string::npos ? size - window : size - window + lastNewline + 1;
+    fs::resize_file(path, keep, ec);
+    if (ec)
+        engine::Log::error("Cannot cut the half-written line off " + path.string() + ": " + ec.message());
+    else
+        engine::Log::warning("Cut a half-written analytics line (" + std::to_string(size - keep) + " bytes) off " +
+                             path.string());
+}
+
+bool EventStore::openFile(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    if (s.fd >= 0) return true;
+    std::error_code ec;
+    fs::create_directories(_folder, ec);
+    const fs::path path = fileOf(d, s.seq);
+    s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (s.fd < 0) {
+        fail(d, "Cannot write analytics events to " + path.string() + ": " + errnoText());
+        return false;
+    }
+    struct stat info {};
+    s.size = ::fstat(s.fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    return true;
+}
+
+void EventStore::fail(Destination d, const std::string& why) {
+    Stream& s = _streams[static_cast<int>(d)];
+    if (!s.failing)
+        engine::Log::error(why + "; holding up to " + std::to_string(_settings.memoryLines) +
+                           " events in memory until it can be written");
+    s.failing = true;
+    s.retryAt_sec = now_sec() + _settings.retryWrite_sec;
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+}
+
+// Keeps lines[from..] (after what is held already) in memory, the oldest dropped beyond the
+// bound.
+void EventStore::hold(Destination d, std::vector<std::string>& lines, size_t from) {
+    Stream& s = _streams[static_cast<int>(d)];
+    for (size_t i = from; i < lines.size(); ++i) s.held.push_back(std::move(lines[i]));
+    while (s.held.size() > _settings.memoryLines) {
+        s.held.pop_front();
+        s.dropped.fetch_add(1, std::memory_order_relaxed);
+    }
+    s.heldCount = s.held.size();
+}
+
+// One write of whole lines; a short or failed write is cut back to where it began.
+bool EventStore::writeOut(Destination d, const std::string& buffer, size_t lineCount) {
+    Stream& s = _streams[static_cast<int>(d)];
+    const uint64_t start = s.size;
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::write(s.fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? errnoText() : "nothing written";
+            if (::ftruncate(s.fd, static_cast<off_t>(start)) != 0) { /* the next start cuts the half line */ }
+            fail(d, "Cannot write analytics events to " + fileOf(d, s.seq).string() + ": " + why);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    s.size += buffer.size();
+    s.written.fetch_add(lineCount, std::memory_order_relaxed);
+    return true;
+}
+
+void EventStore::writeLines(Destination d, std::vector<std::string>& lines) {
+    Stream& s = _streams[static_cast<int>(d)];
+    if (lines.empty() && s.held.empty()) return;
+    if (s.failing && now_sec() < s.retryAt_sec) {
+        hold(d, lines, 0);
+        return;
+    }
+    if (!s.held.empty()) {
+        std::vector<std::string> all(std::make_move_iterator(s.held.begin()), std::make_move_iterator(s.held.end()));
+        all.insert(all.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+        s.held.clear();
+        s.heldCount = 0;
+        lines.swap(all);
+    }
+    const bool wasFailing = s.failing;
+    std::string buffer;
+    size_t first = 0;  // the first line of buffer
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        const bool last = i == lines.size();
+        if (!openFile(d)) return hold(d, lines, first);
+        const bool full = !last && s.size + buffer.size() + lines[i].size() + 1 > _settings.rotateBytes &&
+                          s.size + buffer.size() > 0;
+        if ((last || full) && !buffer.empty()) {
+            if (!writeOut(d, buffer, i - first)) return hold(d, lines, first);
+            buffer.clear();
+            first = i;
+        }
+        if (full) rotate(d);
+        if (!last) {
+            buffer += lines[i];
+            buffer += '\n';
+        }
+    }
+    if (wasFailing) {
+        s.failing = false;
+        engine::Log::info("Analytics events are written again to " + _folder.string());
+        if (const uint64_t dropped = s.dropped.exchange(0))
+            engine::Log::warning(std::to_string(dropped) + " " + nameOf(d) +
+                                 " analytics events were dropped while they could not be written");
+    }
+}
+
+void EventStore::rotate(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+    ++s.seq;
+    s.size = 0;
+    prune(d);
+}
+
+// Removes the oldest rotated files beyond the count kept, but never one the collector has
+// still to accept.
+void EventStore::prune(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    std::vector<uint64_t> rotated = seqsOf(d);
+    std::erase_if(rotated, [&](uint64_t seq) { return seq >= s.seq; });
+    uint64_t acceptedBelow = UINT64_MAX;
+    if (!_settings.collectorUrl.empty()) {
+        std::lock_guard lock(_cursorMutex);
+        acceptedBelow = s.cursorSeq;
+    }
+    const size_t keep = static_cast<size_t>(std::max(0, _settings.keepRotatedFiles));
+    for (size_t i = 0; i + keep < rotated.size() && rotated[i] < acceptedBelow; ++i) {
+        std::error_code ec;
+        fs::remove(fileOf(d, rotated[i]), ec);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The uplink to the collector
+// ---------------------------------------------------------------------------------------
+
+void EventStore::loadCursor(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    uint64_t seq = 0, offset = 0;
+    std::ifstream in(_folder / (std::string(nameOf(d)) + ".cursor"));
+    if (in) {
+        try {
+            const nlohmann::json j = nlohmann::json::parse(in);
+            seq = j.at("seq").get<uint64_t>();
+            offset = j.at("offset").get<uint64_t>();
+        } catch (const std::exception& e) {
+            engine::Log::warning(std::string("The collector's progress for ") + nameOf(d) +
+                                 " events is unreadable; sending its files from the start: " + e.what());
+            seq = offset = 0;
+        }
+    }
+    const std::vector<uint64_t> seqs = seqsOf(d);
+    if (seq == 0 || (!seqs.empty() && seq < seqs.front())) {
+        seq = seqs.empty() ? 1 : seqs.front();
+        offset = 0;
+    }
+    std::lock_guard lock(_cursorMutex);
+    s.cursorSeq = seq;
+    s.cursorOffset = offset;
+}
+
+void EventStore::saveCursor(Destination d) {
+    Stream& s = _streams[static_cast<int>(d)];
+    nlohmann::json j;
+    {
+        std::lock_guard lock(_cursorMutex);
+        j = {{"seq", s.cursorSeq}, {"offset", s.cursorOffset}};
+    }
+    const std::string text = j.dump();
+    std::string error;
+    if (!sdk::writeFileAtomically(_folder / (std::string(nameOf(d)) + ".cursor"), text.data(), text.size(), error))
+        engine::Log::warning("Cannot keep the collector's progress: " + error);
+}
+
+// Sends the next batch of whole lines after the cursor. sent: a batch was accepted.
+// Returns false when the collector did not accept it.
+bool EventStore::sendBatch(Destination d, bool& sent) {
+    Stream& s = _streams[static_cast<int>(d)];
+    sent = false;
+    uint64_t seq, offset;
+    {
+        std::lock_guard lock(_cursorMutex);
+        seq = s.cursorSeq;
+        offset = s.cursorOffset;
+    }
+    for (;;) {
+        const std::vector<uint64_t> seqs = seqsOf(d);
+        const auto later = std::upper_bound(seqs.begin(), seqs.end(), seq);
+        std::ifstream in(fileOf(d, seq), std::ios::binary);
+        std::string chunk;
+        if (in) {
+            in.seekg(static_cast<std::streamoff>(offset));
+            chunk.resize(_settings.batchBytes);
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.resize(static_cast<size_t>(in.gcount()));
+        }
+        // Whole lines only, at most batchLines of them.
+        size_t end = 0, lines = 0;
+        for (size_t pos = chunk.find('\n'); pos != std::string::npos && lines < _settings.batchLines;
+             pos = chunk.find('\n', pos + 1)) {
+            end = pos + 1;
+            ++lines;
+        }
+        if (lines == 0) {
+            // The file is done (a later one exists: the writer has moved on), or nothing new yet.
+            if (later == seqs.end()) return true;
+            seq = *later;
+            offset = 0;
+            {
+                std::lock_guard lock(_cursorMutex);
+                s.cursorSeq = seq;
+                s.cursorOffset = 0;
+            }
+            saveCursor(d);
+            continue;
+        }
+        chunk.resize(end);
+        char batchId[48];
+        std::snprintf(batchId, sizeof batchId, "X-Analytics-Batch: %llu-%llu", static_cast<unsigned long long>(seq),
+                      static_cast<unsigned long long>(offset));
+        const std::vector<std::string> headers = {"Content-Type: application/x-ndjson",
+                                                  std::string("X-Analytics-Destination: ") + nameOf(d), batchId};
+        const net::Response r = net::post(_settings.collectorUrl, chunk, headers, _settings.postTimeout_sec,
+                                          &_cancelTransfers);
+        const bool accepted = r.ok() && r.status >= 200 && r.status < 300;
+        if (!accepted) {
+            if (!_uplinkFailing && !_cancelTransfers)
+                engine::Log::warning("The analytics collector " + net::redactedUrl(_settings.collectorUrl) +
+                                     " did not take a batch (" +
+                                     (r.ok() ? "HTTP " + std::to_string(r.status) : r.error) +
+                                     "); the events stay on disk and are sent again later");
+            _uplinkFailing = true;
+            return false;
+        }
+        if (_uplinkFailing) engine::Log::info("The analytics collector takes events again");
+        _uplinkFailing = false;
+        {
+            std::lock_guard lock(_cursorMutex);
+            s.cursorOffset = offset + end;
+        }
+        saveCursor(d);
+        s.delivered.fetch_add(lines, std::memory_order_relaxed);
+        sent = true;
+        return true;
+    }
+}
+
+void EventStore::uplinkLoop() {
+    engine::Log::setThreadName("analytics-uplink");
+    {
+        std::unique_lock lock(_mutex);
+        _wakeUplink.wait(lock, [this] { return _ready || _stopping; });
+        if (_stopping) return;
+    }
+    for (int i = 0; i < kDestinationCount; ++i) loadCursor(static_cast<Destination>(i));
+    double backoff_sec = 0;
+    for (;;) {
+        bool anySent = false, failed = false;
+        for (int i = 0; i < kDestinationCount && !failed; ++i) {
+            bool sent = false;
+            if (!sendBatch(static_cast<Destination>(i), sent)) failed = true;
+            anySent |= sent;
+        }
+        std::unique_lock lock(_mutex);
+        if (_stopping) return;
+        if (failed) {
+            backoff_sec = backoff_sec == 0 ? _settings.firstBackoff_sec : std::min(backoff_sec * 2, _settings.maxBackoff_sec);
+            _wakeUplink.wait_for(lock, std::chrono::duration<double>(backoff_sec), [this] { return _stopping; });
+        } else {
+            backoff_sec = 0;
+            if (!anySent) _wakeUplink.wait_for(lock, std::chrono::seconds(1));
+        }
+        if (_stopping) return;
+    }
+}
+
+bool EventStore::waitDelivered(double timeout_sec) {
+    const double deadline = now_sec() + timeout_sec;
+    for (;;) {
+        flush();
+        bool all = true;
+        {
+            std::lock_guard lock(_mutex);
+            if (_settings.collectorUrl.empty()) return false;
+        }
+        for (int i = 0; i < kDestinationCount && all; ++i) {
+            const Destination d = static_cast<Destination>(i);
+            const std::vector<uint64_t> seqs = seqsOf(d);
+            if (seqs.empty()) continue;
+            std::error_code ec;
+            const uint64_t size = fs::file_size(fileOf(d, seqs.back()), ec);
+            std::lock_guard lock(_cursorMutex);
+            const Stream& s = _streams[i];
+            all = s.cursorSeq == seqs.back() && s.cursorOffset == size;
+        }
+        if (all) return true;
+        if (now_sec() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace sdk::analytics

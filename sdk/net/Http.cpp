@@ -1,0 +1,177 @@
+#include "sdk/net/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace sdk::net {
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
+}
+
+bool isHttp(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+CURL* openTransfer(const std::string& url, std::string& body, char* errorBuffer, double timeout_sec) {
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl) return nullptr;
+    const long timeout_ms = std::max(1L, static_cast<long>(timeout_sec * 1000.0));
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // required off the main thread
+    // Only http(s), also after redirects: a server must not send us to file:// or elsewhere.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    return curl;
+}
+
+Response perform(CURL* curl, const std::string& url, Response& r, const char* errorBuffer) {
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+    if (rc != CURLE_OK) r.error = "Cannot reach " + url + ": " + (errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    return r;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Response readLocal(const std::string& url) {
+    Response r;
+    std::string path = url;
+    if (startsWithNoCase(url, "file://")) {
+        std::string_view rest = std::string_view(url).substr(7);
+        if (startsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
+        if (rest.empty() || rest.front() != '/') {
+            r.error = "Unsupported file URL (only local absolute paths): " + url;
+            return r;
+        }
+        path.clear();
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+                path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+                i += 2;
+            } else {
+                path.push_back(rest[i]);
+            }
+        }
+    } else if (url.find("://") != std::string::npos) {
+        r.error = "Unsupported URL scheme: " + url;
+        return r;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        r.error = "Cannot read " + path + ": Is a directory";
+        return r;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        r.error = "Cannot read " + path + ": " + std::strerror(errno);
+        return r;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        r.error = "Cannot read " + path + ": " + std::strerror(errno);
+        return r;
+    }
+    r.body = std::move(text).str();
+    r.status = 200;
+    return r;
+}
+
+}  // namespace
+
+Response fetch(const std::string& url, double timeout_sec) {
+    if (!isHttp(url)) return readLocal(url);
+    Response r;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* curl = openTransfer(url, r.body, errorBuffer, timeout_sec);
+    if (!curl) {
+        r.error = "Cannot start a download for " + url;
+        return r;
+    }
+    perform(curl, url, r, errorBuffer);
+    curl_easy_cleanup(curl);
+    if (r.error.empty() && r.status >= 400) r.error = "Cannot download " + url + ": HTTP " + std::to_string(r.status);
+    return r;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+Response post(const std::string& url, std::string_view body, const std::vector<std::string>& headers,
+              double timeout_sec, const std::atomic<bool>* cancel) {
+    Response r;
+    if (!isHttp(url)) {
+        r.error = "Unsupported URL scheme (only http and https): " + url;
+        return r;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* curl = openTransfer(url, r.body, errorBuffer, timeout_sec);
+    if (!curl) {
+        r.error = "Cannot start a transfer to " + url;
+        return r;
+    }
+    curl_slist* list = nullptr;
+    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    }
+    perform(curl, url, r, errorBuffer);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    return r;
+}
+
+}  // namespace sdk::net
+
+namespace sdk::net {
+
+std::string redactedUrl(std::string_view url) {
+    const size_t scheme = url.find("://");
+    const size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("?#", hostStart);
+    if (end == std::string_view::npos) end = url.size();
+    std::string_view rest = url.substr(hostStart, end - hostStart);
+    const size_t slash = rest.find('/');
+    const size_t at = rest.substr(0, slash).rfind('@');
+    if (at != std::string_view::npos) rest.remove_prefix(at + 1);
+    return std::string(url.substr(0, hostStart)) + std::string(rest);
+}
+
+}  // namespace sdk::net
