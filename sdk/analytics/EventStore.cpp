@@ -118,15 +118,20 @@ void EventStore::startLocked() {
     _ready = false;
     _cancelTransfers = false;
     _folder = _settings.folder.empty() ? engine::Paths::data("analytics") : _settings.folder;
-    if (_sessionId.empty()) _sessionId = engine::SystemClock::uuid();
-    if (_deviceId.empty()) {
-        _deviceId = engine::SettingsStore::shared().getString(kDeviceIdKey);
-        if (_deviceId.empty()) {
-            // Stored by the writer: a settings commit is a disk sync, never the main thread's.
-            _deviceId = engine::SystemClock::uuid();
-            _storeDeviceId = true;
-        }
+    for (Stream& s : _streams) {
+        s.incoming.clear();
+        s.held.clear();
+        s.failing = false;
+        s.written = s.dropped = s.delivered = 0;
+        s.heldCount = 0;
     }
+    if (_sessionId.empty()) _sessionId = engine::SystemClock::uuid();
+    // The install's id; a new one is stored by the writer (a settings commit is a disk sync,
+    // never the main thread's).
+    std::string stored = engine::SettingsStore::shared().getString(kDeviceIdKey);
+    _storeDeviceId = stored.empty();
+    if (!stored.empty()) _deviceId = std::move(stored);
+    else if (_deviceId.empty()) _deviceId = engine::SystemClock::uuid();
     _writer = std::thread([this] { writerLoop(); });
     if (!_settings.collectorUrl.empty()) _uplink = std::thread([this] { uplinkLoop(); });
 }
@@ -190,7 +195,7 @@ void EventStore::writerLoop() {
         _queued = 0;
         lock.unlock();
         for (int i = 0; i < kDestinationCount; ++i) {
-            writeLines(static_cast<Destination>(i), batch[i]);
+            writeLines(static_cast<Destination>(i), batch[i], stopping);
             batch[i].clear();
         }
         _wakeUplink.notify_all();
@@ -293,10 +298,11 @@ bool EventStore::writeOut(Destination d, const std::string& buffer, size_t lineC
     return true;
 }
 
-void EventStore::writeLines(Destination d, std::vector<std::string>& lines) {
+// lastChance (closing): what is held is tried once more whenever the last failure was.
+void EventStore::writeLines(Destination d, std::vector<std::string>& lines, bool lastChance) {
     Stream& s = _streams[static_cast<int>(d)];
     if (lines.empty() && s.held.empty()) return;
-    if (s.failing && now_sec() < s.retryAt_sec) {
+    if (s.failing && !lastChance && now_sec() < s.retryAt_sec) {
         hold(d, lines, 0);
         return;
     }

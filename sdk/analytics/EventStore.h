@@ -117,7 +117,7 @@ private:
     void writerLoop();
     void uplinkLoop();
     void repairNewest(Destination d);
-    void writeLines(Destination d, std::vector<std::string>& lines);
+    void writeLines(Destination d, std::vector<std::string>& lines, bool lastChance);
     bool openFile(Destination d);
     bool writeOut(Destination d, const std::string& buffer, size_t lineCount);
     void rotate(Destination d);

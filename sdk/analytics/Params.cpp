@@ -8,7 +8,7 @@ namespace sdk::analytics {
 namespace {
 
 // Renders the shortest scientific digits ("d.ddde±x") the way the game's logs have always
-// shown numbers: plain digits for exponents in [-5, 15), else "d.dddE+XX".
+// shown numbers: plain digits for exponents in [-4, 15), else "d.dddE+XX".
 std::string render(const char* sci, size_t length) {
     std::string_view text(sci, length);
     bool negative = false;
@@ -23,7 +23,7 @@ std::string render(const char* sci, size_t length) {
         if (c != '.') digits.push_back(c);
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     std::string out = negative ? "-" : "";
-    if (exponent >= -5 && exponent < 15) {
+    if (exponent > -5 && exponent < 15) {
         if (exponent < 0) {
             out += "0.";
             out.append(static_cast<size_t>(-exponent - 1), '0');

@@ -51,7 +51,8 @@ CURL* openTransfer(const std::string& url, std::string& body, char* errorBuffer,
 Response perform(CURL* curl, const std::string& url, Response& r, const char* errorBuffer) {
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-    if (rc != CURLE_OK) r.error = "Cannot reach " + url + ": " + (errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    if (rc != CURLE_OK)
+        r.error = "Cannot reach " + redactedUrl(url) + ": " + (errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
     return r;
 }
 
@@ -114,12 +115,13 @@ Response fetch(const std::string& url, double timeout_sec) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* curl = openTransfer(url, r.body, errorBuffer, timeout_sec);
     if (!curl) {
-        r.error = "Cannot start a download for " + url;
+        r.error = "Cannot start a download for " + redactedUrl(url);
         return r;
     }
     perform(curl, url, r, errorBuffer);
     curl_easy_cleanup(curl);
-    if (r.error.empty() && r.status >= 400) r.error = "Cannot download " + url + ": HTTP " + std::to_string(r.status);
+    if (r.error.empty() && r.status >= 400)
+        r.error = "Cannot download " + redactedUrl(url) + ": HTTP " + std::to_string(r.status);
     return r;
 }
 
@@ -132,13 +134,13 @@ Response post(const std::string& url, std::string_view body, const std::vector<s
               double timeout_sec, const std::atomic<bool>* cancel) {
     Response r;
     if (!isHttp(url)) {
-        r.error = "Unsupported URL scheme (only http and https): " + url;
+        r.error = "Unsupported URL scheme (only http and https): " + redactedUrl(url);
         return r;
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* curl = openTransfer(url, r.body, errorBuffer, timeout_sec);
     if (!curl) {
-        r.error = "Cannot start a transfer to " + url;
+        r.error = "Cannot start a transfer to " + redactedUrl(url);
         return r;
     }
     curl_slist* list = nullptr;
