@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "engine/core/SystemClock.h"
 
@@ -16,6 +17,48 @@ size_t utf8Length(std::string_view text, size_t i) {
     for (size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return 0;
     return n;
+}
+
+// Record ids: a version-4 UUID from two generators seeded once from the engine's SystemClock
+// (virtual and fixed in headless runs, the OS's entropy otherwise). Asking the OS for every
+// id costs far too much for the main thread; the ids only need to be unique.
+class RecordIds {
+public:
+    void append(std::string& out) {
+        uint64_t hi, lo;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_seeded) {
+                _a = engine::SystemClock::randomBits();
+                _b = engine::SystemClock::randomBits();
+                _seeded = true;
+            }
+            hi = mix(_a += 0x9e3779b97f4a7c15ull);
+            lo = mix(_b += 0xd1b54a32d192ed03ull);
+        }
+        hi = (hi & 0xffffffffffff0fffull) | 0x0000000000004000ull;
+        lo = (lo & 0x3fffffffffffffffull) | 0x8000000000000000ull;
+        char text[40];
+        std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                      static_cast<unsigned>((hi >> 16) & 0xffff), static_cast<unsigned>(hi & 0xffff),
+                      static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xffffffffffffull));
+        out += text;
+    }
+
+private:
+    static uint64_t mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    std::mutex _mutex;
+    bool _seeded = false;
+    uint64_t _a = 0, _b = 0;
+};
+
+RecordIds& recordIds() {
+    static RecordIds ids;
+    return ids;
 }
 
 void appendIsoTime(std::string& out, int64_t time_ms) {
@@ -100,7 +143,7 @@ std::string formatRecord(EventStore& store, Destination destination, std::string
     std::string out;
     out.reserve(320);
     out += "{\"event_id\":\"";
-    out += engine::SystemClock::uuid();
+    recordIds().append(out);
     out += "\",\"time\":\"";
     appendIsoTime(out, time_ms);
     out += "\",\"time_ms\":";

@@ -51,17 +51,16 @@ fs::path inboxFolder() {
 void scheduleTokenLocked(State& s) {
     if (!s.tokenRegistration || s.tokenDelivered || s.tokenScheduled || s.tokenListeners.empty()) return;
     s.tokenScheduled = true;
-    auto token = std::make_shared<std::string>();
+    // The id a new install gets is drawn here, on the calling thread: a draw on a worker
+    // would land at a different point of the id sequence on every run.
+    auto token = std::make_shared<std::string>(engine::SystemClock::uuid());
     const uint64_t generation = s.generation;
     sdkThread().schedule(
         App::standIn().tokenLatency_sec,
         [token] {
             engine::SettingsStore& store = engine::SettingsStore::shared();
-            *token = store.getString(kTokenKey);
-            if (token->empty()) {
-                *token = engine::SystemClock::uuid();
-                store.setString(kTokenKey, *token);
-            }
+            if (std::string kept = store.getString(kTokenKey); !kept.empty()) *token = std::move(kept);
+            else store.setString(kTokenKey, *token);
         },
         [token, generation] {
             State& st = state();
