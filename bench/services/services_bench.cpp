@@ -4,7 +4,7 @@
 //    median and p99 per call (targets: under 20 µs and under 100 µs);
 //  - 100,000 records written to disk by the writer thread (target: under 1 s);
 //  - the start-up's cost per frame, headless and paced like a window (target: it adds
-//    under 2 ms to any frame);
+//    under 2 ms to any frame), and the heap allocations of an idle frame afterwards;
 // each with the process's peak memory. BK_BENCH_DIR names the disk to write on (default:
 // the temporary folder).
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -210,6 +211,23 @@ void startUpFrames(benchmark::State& state, bool headless) {
 }
 
 void BM_StartUpFrames_Headless(benchmark::State& state) { startUpFrames(state, true); }
+
+// Frames once the start-up is over and nothing happens: the services make none allocate,
+// except the push inbox's look, once a second.
+void BM_IdleFrameWithServices(benchmark::State& state) {
+    Run run(true);
+    Run::buildServices();
+    for (int i = 0; i < 180; ++i) engine::Engine::runFrame(1.0 / 60);
+    const long before = bench::allocationCount();
+    long frames = 0;
+    for (auto _ : state) {
+        engine::Engine::runFrame(1.0 / 60);
+        ++frames;
+    }
+    state.counters["allocations/frame"] =
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
+}
+BENCHMARK(BM_IdleFrameWithServices)->Iterations(600);
 void BM_StartUpFrames_Window(benchmark::State& state) { startUpFrames(state, false); }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // Sections: state and listeners, the token, the inbox.
 #include "sdk/cloud/CloudMessaging.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Requests.h"
 #include "engine/store/SettingsStore.h"
 #include "sdk/cloud/CloudApp.h"
 
@@ -25,7 +30,10 @@ struct State {
     bool tokenRegistration = false;
     bool tokenDelivered = false;
     bool tokenScheduled = false;
-    bool polling = false;
+    int hook = 0;              // the frame hook that looks at the inbox
+    double nextLook_sec = 0;
+    bool pickingUp = false;
+    std::string inboxPath;
     std::vector<std::string> topics;
     int nextId = 1;
     std::vector<std::pair<int, std::function<void(const Message&)>>> messageListeners;
@@ -133,10 +141,7 @@ void pickUp(Picked& picked) {
     }
 }
 
-void schedulePoll(uint64_t generation);
-
-// Cloud SDK thread. With nobody listening the poll stops (and starts again with the next
-// listener); messages already picked up wait for it.
+// Cloud SDK thread. With nobody listening, messages already picked up wait for a listener.
 void deliver(Picked& picked, uint64_t generation) {
     State& s = state();
     std::vector<std::function<void(const Message&)>> listeners;
@@ -145,11 +150,9 @@ void deliver(Picked& picked, uint64_t generation) {
     {
         std::lock_guard lock(s.mutex);
         if (s.generation != generation) return;
+        s.pickingUp = false;
         for (auto& m : picked.messages) s.pending.push_back(std::move(m));
-        if (s.messageListeners.empty()) {
-            s.polling = false;
-            return;
-        }
+        if (s.messageListeners.empty()) return;
         for (auto& [id, l] : s.messageListeners) listeners.push_back(l);
         messages.swap(s.pending);
         topics = s.topics;
@@ -158,20 +161,46 @@ void deliver(Picked& picked, uint64_t generation) {
         if (!topic.empty() && std::find(topics.begin(), topics.end(), topic) == topics.end()) continue;
         for (auto& l : listeners) l(message);
     }
-    schedulePoll(generation);
 }
 
-void schedulePoll(uint64_t generation) {
+// Whether the folder holds a file ending in ".json"; allocates nothing of the game's.
+bool hasMessageFiles(const char* folder) {
+    DIR* d = ::opendir(folder);
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        const size_t n = std::strlen(e->d_name);
+        if (n > 5 && std::strcmp(e->d_name + n - 5, ".json") == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Main thread, every frame: about once a second (frame clock) a look at the inbox; only when
+// it holds messages are they picked up (on a worker) and delivered (on the cloud SDK's
+// thread), so an idle frame costs a clock reading and allocates nothing.
+void lookAtInbox() {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    const double now_sec = engine::Requests::clock_sec();
+    if (s.messageListeners.empty() || s.pickingUp || now_sec < s.nextLook_sec) return;
+    s.nextLook_sec = now_sec + App::standIn().inboxPoll_sec;
+    if (!hasMessageFiles(s.inboxPath.c_str())) return;
+    s.pickingUp = true;
+    const uint64_t generation = s.generation;
+    lock.unlock();
     auto picked = std::make_shared<Picked>();
-    sdkThread().schedule(
-        App::standIn().inboxPoll_sec, [picked] { pickUp(*picked); },
-        [picked, generation] { deliver(*picked, generation); });
+    sdkThread().schedule(0, [picked] { pickUp(*picked); }, [picked, generation] { deliver(*picked, generation); });
 }
 
-void startPollingLocked(State& s) {
-    if (s.polling || s.messageListeners.empty()) return;
-    s.polling = true;
-    schedulePoll(s.generation);
+void startLookingLocked(State& s) {
+    if (s.hook != 0 || s.messageListeners.empty()) return;
+    s.inboxPath = inboxFolder().string();
+    s.nextLook_sec = engine::Requests::clock_sec() + App::standIn().inboxPoll_sec;
+    s.hook = engine::Engine::addHook(engine::FramePhase::Input, lookAtInbox);
 }
 
 }  // namespace
@@ -210,7 +239,7 @@ int Messaging::AddMessageReceived(std::function<void(const Message&)> listener) 
     std::lock_guard lock(s.mutex);
     const int id = s.nextId++;
     s.messageListeners.emplace_back(id, std::move(listener));
-    startPollingLocked(s);
+    startLookingLocked(s);
     return id;
 }
 
@@ -239,7 +268,9 @@ void Messaging::resetForTests() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     ++s.generation;
-    s.tokenRegistration = s.tokenDelivered = s.tokenScheduled = s.polling = false;
+    if (s.hook) engine::Engine::removeHook(s.hook);
+    s.hook = 0;
+    s.tokenRegistration = s.tokenDelivered = s.tokenScheduled = s.pickingUp = false;
     s.topics.clear();
     s.messageListeners.clear();
     s.tokenListeners.clear();

@@ -1,7 +1,7 @@
 // The cloud services stand-in's push messaging: a registration token, topic subscriptions
 // and messages. Messages come from a local inbox: JSON files dropped in the writable
-// folder's messaging/inbox/ are picked up about once a second and delivered to the
-// listeners on the cloud SDK's thread, then removed (a file that is not a message moves to
+// folder's messaging/inbox/ are seen within about a second (of the frame clock), picked up
+// and delivered to the listeners on the cloud SDK's thread, then removed (a file that is not a message moves to
 // inbox/rejected/ with a warning naming it and why):
 //
 //   {"from": "kitchen-news", "topic": "TestTopic", "link": "https://example.org/x",
@@ -40,8 +40,9 @@ public:
     static void Unsubscribe(const std::string& topic);
     static std::vector<std::string> Topics();
 
-    // Listeners run on the cloud SDK's thread. Any thread may add or remove them; a removed
-    // listener is not called after remove returns, unless it is running at that moment.
+    // Listeners run on the cloud SDK's thread. They are added on the main thread (the first
+    // message listener starts the look at the inbox) and removed from any; a removed listener
+    // is not called after remove returns, unless it is running at that moment.
     static int AddMessageReceived(std::function<void(const Message&)> listener);
     static void RemoveMessageReceived(int id);
     static int AddTokenReceived(std::function<void(const std::string& token)> listener);
