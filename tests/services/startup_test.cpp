@@ -79,8 +79,11 @@ TEST_F(StartUp, EveryRunLogsTheSameLinesOnTheSameFrames) {
         run(1.5);
         auto lines = transcript.lines();
         std::erase_if(lines, [](const auto& l) { return l.text.find("Singleton") != std::string::npos; });
-        if (runIndex == 0) first = lines;
-        else EXPECT_EQ(lines, first);
+        if (runIndex == 0) {
+            first = lines;
+        } else {
+            EXPECT_EQ(lines, first);
+        }
     }
     EXPECT_NE(transcript.find("Get Remote Config ==>served,1,2,not setup variable"), nullptr);
 }
@@ -118,7 +121,9 @@ TEST_F(StartUp, SettingsThatAreNotUsableSayWhyAndStartNoService) {
         run(0.5);
         const auto lines = transcript.texts({"Quillon GameInitialManager", "GameInitialManager->Quillon"});
         ASSERT_EQ(lines.size(), c.exception.empty() ? 1u : 2u);
-        if (!c.exception.empty()) EXPECT_EQ(lines[0].rfind(c.exception, 0), 0u) << lines[0];
+        if (!c.exception.empty()) {
+            EXPECT_EQ(lines[0].rfind(c.exception, 0), 0u) << lines[0];
+        }
         EXPECT_EQ(lines.back().rfind("GameInitialManager->Quillon Cannot Initial any Service", 0), 0u);
         EXPECT_EQ(transcript.count("InitialService"), 0);
         EXPECT_EQ(GameInitialManager::Live()->InitSettingData(), nullptr);
