@@ -85,16 +85,17 @@ void GameInitialManager::start() {
     readSettings();
     DoOnMainThread::Instance()->Initial();
     FirebaseManager::Instance()->Init();
-    startRoutine(serviceRoutine());
+    // The service routine: a timed call, which (unlike a routine still waiting when the
+    // program ends) leaves nothing behind at exit.
+    invoke(&GameInitialManager::serviceRoutine, kServiceDelay_sec);
     if (gmCommand) ShowGM(false);
 }
 
-engine::Routine GameInitialManager::serviceRoutine() {
-    co_await engine::waitSeconds(0.1);
+void GameInitialManager::serviceRoutine() {
     if (errorConfig) {
         ShowLog("Quillon Cannot Initial any Service dueto Error setting Json, please drag BuildGame/BuildSetting.json "
                 "to GameInitialManager->settingJson");
-        co_return;
+        return;
     }
     initialService();
 }

@@ -57,7 +57,10 @@ protected:
 
 private:
     void readSettings();
-    engine::Routine serviceRoutine();
+    // 0.1 s after the start: the adverts and the attribution service, or the line that the
+    // settings are missing.
+    void serviceRoutine();
+    static constexpr float kServiceDelay_sec = 0.1f;
     void initialService();
     void onDependencyFinish(bool ok);
     void onRemoteConfigFetchComplete(bool result);
