@@ -16,6 +16,7 @@
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
 #include "progress/GameSave.h"
+#include "progress/ItemController.h"
 #include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
 #include "screens/InitViewController.h"
@@ -115,6 +116,7 @@ void GameController::onApplicationPause(bool paused) {
 
 void GameController::init() {
     Time::setTargetFrameRate(60);
+    prepareSongProfiles();
     _targetNumber = 0;
     score = ContinueScore == -1 ? 0 : ContinueScore;
     ContinueScore = -1;
@@ -476,6 +478,13 @@ engine::Routine GameController::reopenAfterLockedSong(WatchAdReason reason) {
     } else if (auto* page = SuccessPageController::GetInstance()) {
         page->openSuccessPage(currentSongProfile, score, _suggestions);
     }
+}
+
+void GameController::prepareSongProfiles() {
+    const ItemController* items = ItemController::Instance();
+    if (!items) return;  // no registry of owned items: the song list's own flags stand
+    for (const SongProfilePtr& song : songProfiles)
+        if (song && !song->canPlay) song->canPlay = items->isItemOwned(std::to_string(song->stateID));
 }
 
 void GameController::showInterstial() {

@@ -157,6 +157,10 @@ public:
     void updateScoreUI();
     void updateCoinsUI();
     void watchAd(WatchAdReason reason, const SongProfilePtr& song);
+    // Which songs are playable: the free ones of the song list, and every song the player owns
+    // (its stateID among the saved items), so an unlock survives a restart. Runs when the
+    // controller starts, before the song list can open.
+    void prepareSongProfiles();
     void showInterstial();
     void delayInterstital();
 

@@ -6,6 +6,7 @@
 
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
+#include "progress/ItemController.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "screens/InGameViewController.h"
 #include "screens/SelectSongController.h"
@@ -417,6 +418,32 @@ TEST_F(PlayTest, ALockedSongSaysSoAndGivesBackTheScreenItsTapClosed) {
     ASSERT_TRUE(runUntil([&] { return !pageScreen.activeSelf(); }, 3));
     ASSERT_TRUE(runUntil([&] { return pageScreen.activeSelf(); }, 3));
     EXPECT_FALSE(GameController::AutoStart);  // no reload for a song that stays locked
+}
+
+// Which songs play after a restart: the free ones of the list, and those the save owns.
+void buildPlayFieldWithItems(engine::Scene& scene) {
+    engine::GameObject::create("ItemController")->addComponent<ItemController>();
+    scenes::game::buildPlayFieldScene(scene);
+}
+
+TEST_F(PlayTest, AnUnlockedSongStaysPlayableAfterARestart) {
+    engine::SceneManager::registerScene("playfield-items", -1, buildPlayFieldWithItems);
+    engine::SceneManager::loadSceneNow("playfield-items");
+    frames(1);
+    ASSERT_TRUE(gc() && ItemController::Instance());
+    EXPECT_FALSE(gc()->songProfiles[kLocked]->canPlay) << "not owned: locked as the list says";
+    EXPECT_TRUE(gc()->songProfiles[kTaps]->canPlay) << "free in the list";
+    ItemController::Instance()->unlockItem(std::to_string(kLocked));
+
+    // A restart: nothing in memory, the save read again, the scene built anew.
+    resetWorld();
+    GameSave::Unload();
+    engine::SceneManager::loadSceneNow("playfield-items");
+    frames(1);
+    ASSERT_TRUE(gc());
+    EXPECT_TRUE(gc()->songProfiles[kLocked]->canPlay);
+    EXPECT_TRUE(gc()->songProfiles[kTaps]->canPlay) << "a free song the save does not list stays free";
+    EXPECT_TRUE(gc()->songProfiles[kMissing]->canPlay);
 }
 
 TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
