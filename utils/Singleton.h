@@ -21,13 +21,31 @@
 // Every instance is held through an engine::Handle, so it reads as none once destroyed.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "utils/TypeName.h"
+
+// Every Singleton<T> type that has had an instance, so a fresh world can let them all create
+// again (tests, a restarted engine).
+class SingletonQuitStates {
+public:
+    static void ResetAll() {
+        for (const auto& reset : resets()) reset();
+    }
+    static void add(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+
+private:
+    static std::vector<std::function<void()>>& resets() {
+        static std::vector<std::function<void()>> r;
+        return r;
+    }
+};
 
 template <class T>
 class Singleton : public engine::Behaviour {
@@ -56,6 +74,8 @@ protected:
 
 private:
     static void adoptOrCreate() {
+        static const bool registered = (SingletonQuitStates::add([] { ResetQuitState(); }), true);
+        (void)registered;
         const auto found = engine::findObjectsOfType<T>();
         if (!found.empty()) s_instance.reset(found.front());
         if (found.size() > 1) {

@@ -39,6 +39,7 @@
 #include "tests/content/MidiWriter.h"
 #include "tests/engine/audio_fixtures.h"
 #include "tween/Tween.h"
+#include "utils/Singleton.h"
 
 namespace play_test {
 
@@ -196,6 +197,7 @@ public:
 
     static void resetWorld() {
         engine::World::reset();
+        SingletonQuitStates::ResetAll();  // the services kept across scene loads may start again
         tween::Tweens::clear();
         engine::Time::reset();
         engine::Input::reset();
