@@ -125,6 +125,19 @@ GameObject* GameObject::find(const std::string& name) {
     return nullptr;
 }
 
+GameObject* GameObject::findWithTag(const std::string& tag) {
+    for (const auto& o : World::get()._objects)
+        if (!o->_destroyed && o->_activeInHierarchy && o->_tag == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::findGameObjectsWithTag(const std::string& tag) {
+    std::vector<GameObject*> out;
+    for (const auto& o : World::get()._objects)
+        if (!o->_destroyed && o->_activeInHierarchy && o->_tag == tag) out.push_back(o.get());
+    return out;
+}
+
 void GameObject::setActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;

@@ -113,6 +113,9 @@ public:
     static void destroy(Behaviour* component);
     // The first live object with this name in the loaded scenes, or none.
     static GameObject* find(const std::string& name);
+    // The first live, active object carrying the tag (in creation order), or none; all of them.
+    static GameObject* findWithTag(const std::string& tag);
+    static std::vector<GameObject*> findGameObjectsWithTag(const std::string& tag);
 
     ~GameObject();
     GameObject(const GameObject&) = delete;

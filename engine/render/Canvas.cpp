@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/Drawable.h"
 #include "engine/render/RenderBatch.h"
 #include "engine/render/RenderInternal.h"
 
@@ -136,10 +137,14 @@ void Canvas::drawTriangles(Texture* texture, std::span<const Vertex> vertices, B
 }
 
 void Canvas::drawIndexed(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
-                         BlendMode blend) {
+                         BlendMode blend, const Material* material) {
     if (RenderBatch* b = target())
         b->triangles(texture, blend, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                     static_cast<int>(indices.size() - indices.size() % 3));
+                     static_cast<int>(indices.size() - indices.size() % 3), RenderLook::from(material));
+}
+
+void Canvas::drawRenderer(Drawable& renderer, const CameraView& view) {
+    if (RenderBatch* b = target()) renderer.drawClipped(*b, view);
 }
 
 void Canvas::drawQuad(Texture* texture, Rect r, Rect uv, Color color, BlendMode blend) {

@@ -25,10 +25,14 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/Font.h"
+#include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Vertex.h"
 
 namespace engine {
+
+class Drawable;
+struct CameraView;
 
 class Canvas {
 public:
@@ -44,9 +48,14 @@ public:
     // Triangles (three vertices each). texture null: a solid fill with the vertex colours.
     static void drawTriangles(Texture* texture, std::span<const Vertex> vertices,
                               BlendMode blend = BlendMode::Alpha);
-    // Indexed triangles (three indices each, into vertices).
+    // Indexed triangles (three indices each, into vertices). A material gives the draw its
+    // look ("_Blend", "_Gamma"; see RenderLook.h).
     static void drawIndexed(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
-                            BlendMode blend = BlendMode::Alpha);
+                            BlendMode blend = BlendMode::Alpha, const Material* material = nullptr);
+    // A world renderer drawn here, in the canvas's order, through view (the UI draws the
+    // renderers placed among its widgets this way); its materials' clipping applies within
+    // the clip in force.
+    static void drawRenderer(Drawable& renderer, const CameraView& view);
     // A rectangle of the texture (uv in 0..1, default the whole texture) tinted by colour.
     static void drawQuad(Texture* texture, Rect screen, Rect uv = {0, 0, 1, 1}, Color color = Color::white(),
                          BlendMode blend = BlendMode::Alpha);

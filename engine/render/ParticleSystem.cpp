@@ -125,12 +125,15 @@ void ParticleSystem::draw(RenderBatch& batch, const CameraView& view) {
     Texture* texture = sprite.valid() ? sprite.texture : dotTexture();
     const Rect uv = sprite.valid() ? sprite.uv() : Rect{0, 0, 1, 1};
     const Affine2D map = view.affine();
-    Vertex* v = batch.quads(texture, blend, _alive);
+    // A material's tint (the UI sets it from the widget standing for this system) colours all.
+    const Material* m = firstMaterial();
+    const Color tint = m ? m->getColor(MaterialIds::tintColor(), Color::white()) : Color::white();
+    Vertex* v = batch.quads(texture, blend, _alive, look());
     for (int i = 0; i < _alive; ++i, v += 4) {
         const Particle& p = _pool[i];
         const float t = p.age / p.lifetime;
         const float half = p.size * lerp(sizeOverLifeStart, sizeOverLifeEnd, t) * 0.5f;
-        const Color32 c = Color32::from(startColor * Color::lerp(colorOverLifeStart, colorOverLifeEnd, t));
+        const Color32 c = Color32::from(startColor * Color::lerp(colorOverLifeStart, colorOverLifeEnd, t) * tint);
         const Vec2 tl = map.apply(p.position + Vec2{-half, half}), br = map.apply(p.position + Vec2{half, -half});
         v[0] = {tl, c, {uv.x, uv.y}};
         v[1] = {{br.x, tl.y}, c, {uv.x + uv.width, uv.y}};

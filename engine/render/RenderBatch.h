@@ -1,12 +1,14 @@
 // The batcher every draw goes through (renderer internals). Draws are appended in the order
-// they are made; consecutive draws that share a texture, blend mode and clip join one run,
-// and each run becomes one SDL_RenderGeometry call. The vertex and index buffers are kept
+// they are made; consecutive draws that share a texture, blend mode, look and clip join one
+// run, and each run becomes one SDL_RenderGeometry call (two for a run with a look: see
+// RenderLook.h). The vertex and index buffers are kept
 // between frames, so a warm frame does not allocate.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/RenderLook.h"
 #include "engine/render/Vertex.h"
 
 struct SDL_Renderer;
@@ -78,15 +80,17 @@ public:
     void begin(SDL_Renderer* renderer);
     // Room for vertexCount vertices and indexCount indices in the run for this texture (null:
     // solid colour). Pointers stay valid until the next reserve or flush.
-    Space reserve(Texture* texture, BlendMode blend, int vertexCount, int indexCount);
+    Space reserve(Texture* texture, BlendMode blend, int vertexCount, int indexCount, const RenderLook& look = {});
     // Room for count quads, four vertices each (top-left, top-right, bottom-right,
     // bottom-left); their indices are written.
-    Vertex* quads(Texture* texture, BlendMode blend, int count);
+    Vertex* quads(Texture* texture, BlendMode blend, int count, const RenderLook& look = {});
     // Triangles as a list (three vertices each) or indexed.
     void triangles(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount,
-                   const int* indices = nullptr, int indexCount = 0);
+                   const int* indices = nullptr, int indexCount = 0, const RenderLook& look = {});
     // The clip rectangle in logical pixels, or none for the whole screen.
     void setClip(const ClipRect* clip);
+    // The clip in force (none: the whole screen).
+    const ClipRect* clip() const { return _hasClip ? &_clip : nullptr; }
     void flush();
     void end() { flush(); }
 
@@ -94,20 +98,25 @@ public:
     const std::vector<Vertex>& pendingVertices() const { return _vertices; }
     const std::vector<int>& pendingIndices() const { return _indices; }
     Texture* pendingTexture() const { return _texture; }
+    const RenderLook& pendingLook() const { return _look; }
 
     const RenderStats& stats() const { return _stats; }
     RenderStats& stats() { return _stats; }
 
 private:
     static constexpr int kMaxRunVertices = 1 << 16;
+    void submit(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount);
+    void flushWithLook();
 
     SDL_Renderer* _renderer = nullptr;
     Texture* _texture = nullptr;
     BlendMode _blend = BlendMode::Alpha;
+    RenderLook _look;
     bool _hasClip = false;
     ClipRect _clip{};
     std::vector<Vertex> _vertices;
     std::vector<int> _indices;
+    std::vector<Vertex> _lookVertices;  // the second pass of a run with a look (reused)
     RenderStats _stats;
 };
 

@@ -101,13 +101,16 @@ void drawWorld(State& s, Camera& camera) {
     const SDL_Rect field{0, 0, Renderer::kLogicalWidth, Renderer::kLogicalHeight};
     SDL_RenderFillRect(s.renderer, &field);
 
-    s.sorted.assign(s.drawables.begin(), s.drawables.end());
+    s.sorted.clear();
+    for (Drawable* d : s.drawables)
+        if (!d->drawnByUi()) s.sorted.push_back(d);
     std::sort(s.sorted.begin(), s.sorted.end(), [](const Drawable* a, const Drawable* b) {
+        if (a->renderQueue() != b->renderQueue()) return a->renderQueue() < b->renderQueue();
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->submissionIndex() < b->submissionIndex();
     });
     const CameraView view = camera.view();
-    for (Drawable* d : s.sorted) d->draw(s.batch, view);
+    for (Drawable* d : s.sorted) d->drawClipped(s.batch, view);
     s.batch.stats().drawables = static_cast<int>(s.sorted.size());
 }
 
@@ -305,6 +308,15 @@ void Renderer::renderFrame() {
     drawFrame(s);
     if (shotDue) saveShots(s);
     if (s.window) SDL_RenderPresent(s.renderer);
+}
+
+Vec2 Renderer::screenSize() {
+    const State& s = S();
+    if (!s.initialized) return {};
+    if (s.headless) return {static_cast<float>(s.config.offscreenWidth), static_cast<float>(s.config.offscreenHeight)};
+    int w = 0, h = 0;
+    if (s.renderer) SDL_GetRendererOutputSize(s.renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
 }
 
 const RenderStats& Renderer::lastFrameStats() { return S().last; }

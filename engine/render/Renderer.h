@@ -58,6 +58,10 @@ public:
     // headless, only when a screenshot is due.
     static void renderFrame();
 
+    // The screen's size in pixels: the window's drawable area, or the headless target's size.
+    // (0, 0) before init.
+    static Vec2 screenSize();
+
     // What the last drawn frame took.
     static const RenderStats& lastFrameStats();
     // SDL objects (the GM console's ImGui backend needs them); null when headless or closed.

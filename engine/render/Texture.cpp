@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Requests.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SvgSize.h"
@@ -189,6 +190,7 @@ std::unique_ptr<Texture> Texture::fromSurface(std::string path, SDL_Surface* sur
 void Texture::markDirty() { markDirty(0, 0, _width, _height); }
 
 void Texture::markDirty(int x, int y, int w, int h) {
+    ++_version;
     const int x0 = std::max(0, x), y0 = std::max(0, y);
     const int x1 = std::min(_width, x + w), y1 = std::min(_height, y + h);
     if (x0 >= x1 || y0 >= y1) return;
@@ -202,6 +204,7 @@ void Texture::markDirty(int x, int y, int w, int h) {
 }
 
 void Texture::replaceSurface(SDL_Surface* surface) {
+    ++_version;
     releaseGpu();
     if (_surface) SDL_FreeSurface(_surface);
     _surface = surface;
@@ -348,6 +351,40 @@ Texture* Textures::fromMemory(const std::string& key, const void* data, size_t s
         return placeholderFor(k, rasterWidth, rasterHeight);
     }
     return store(std::move(k), Texture::fromSurface(key, s));
+}
+
+void Textures::decodeAsync(std::string key, std::vector<uint8_t> bytes, int rasterWidth, int rasterHeight,
+                           Decoded done) {
+    struct Job {
+        std::string key;
+        std::vector<uint8_t> bytes;
+        SDL_Surface* surface = nullptr;
+        std::string error;
+        ~Job() { if (surface) SDL_FreeSurface(surface); }
+    };
+    auto job = std::make_shared<Job>();
+    job->key = std::move(key);
+    job->bytes = std::move(bytes);
+    Requests::runAsync(
+        [job, rasterWidth, rasterHeight] {
+            // Worker thread: only the decoder runs here; the texture is made on the main thread.
+            SDL_RWops* rw = job->bytes.empty()
+                                ? nullptr
+                                : SDL_RWFromConstMem(job->bytes.data(), static_cast<int>(job->bytes.size()));
+            const bool svg = rw && IMG_isSVG(rw);
+            job->surface = decode(rw, svg, rasterWidth, rasterHeight);
+            if (!job->surface)
+                job->error = "Cannot decode image " + job->key + ": " + (job->bytes.empty() ? "no bytes" : IMG_GetError());
+            std::vector<uint8_t>().swap(job->bytes);
+        },
+        [job, done = std::move(done)] {
+            std::unique_ptr<Texture> t;
+            if (job->surface) {
+                t = Texture::fromSurface(job->key, job->surface);
+                job->surface = nullptr;
+            }
+            if (done) done(std::move(t), job->error);
+        });
 }
 
 Texture* Textures::placeholder() {

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -27,6 +29,10 @@ struct SDL_Texture;
 struct SDL_Renderer;
 
 namespace engine {
+
+namespace detail {
+struct TextureVariants;
+}
 
 enum class TextureFilter { Linear, Nearest };
 
@@ -62,6 +68,11 @@ public:
     // renderer multiplies them by uvScale() when it draws.
     void setUvSpace(int width, int height);
     Vec2 uvScale() const { return _uvScale; }
+    // Bumped whenever the pixels change: copies derived from them are stale when it moves.
+    uint64_t version() const { return _version; }
+    // Renderer internals: the copies derived from this texture (gamma, alpha mask), made on
+    // demand and freed with it.
+    detail::TextureVariants& variants();
     // Drops the GPU copy (the renderer is going away); the pixels stay, or are read again.
     void releaseGpu();
     // Bytes held for this texture on the CPU (its pixels, when it has them).
@@ -84,6 +95,8 @@ private:
     bool _placeholder = false;
     bool _dirty = false;        // the dirty rectangle needs uploading
     int _dirtyX0 = 0, _dirtyY0 = 0, _dirtyX1 = 0, _dirtyY1 = 0;  // [x0, x1) × [y0, y1)
+    uint64_t _version = 0;
+    std::unique_ptr<detail::TextureVariants> _variants;
     TextureFilter _filter = TextureFilter::Linear;
     Vec2 _uvScale{1, 1};
     // Set for images read from a file: they let go of their pixels once uploaded.
@@ -102,6 +115,12 @@ public:
     // A texture from encoded image bytes (a downloaded PNG or SVG), cached under key.
     static Texture* fromMemory(const std::string& key, const void* data, size_t size, int rasterWidth = 0,
                                int rasterHeight = 0);
+    // Decodes encoded image bytes (PNG, or SVG rasterised at rasterWidth × rasterHeight as for
+    // get) on a worker thread; done runs on the main thread, at a Requests pump, with the
+    // texture (the caller's, not cached) or none and what went wrong naming key.
+    using Decoded = std::function<void(std::unique_ptr<Texture> texture, const std::string& error)>;
+    static void decodeAsync(std::string key, std::vector<uint8_t> bytes, int rasterWidth, int rasterHeight,
+                            Decoded done);
     // The magenta/black checker that stands in for a missing image.
     static Texture* placeholder();
     // A 1×1 white texture (solid fills that must batch with textured draws).
