@@ -97,7 +97,7 @@ void Slider::apply() {
 
 Panel* ScrollView::panel() const { return gameObject().getComponent<Panel>(); }
 
-Bounds ScrollView::bounds() const { return relativeWidgetBounds(transform(), transform()); }
+Bounds ScrollView::bounds() const { return relativeWidgetBounds(transform(), transform(), considerInactive); }
 
 engine::Vec2 ScrollView::axisMask(engine::Vec2 v) const {
     if (movement == Movement::Horizontal) v.y = 0;

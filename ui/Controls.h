@@ -98,6 +98,9 @@ public:
     float momentumAmount = 1;      // share of the release speed kept
     float dampenPerSecond = 4;     // the glide slows by e^-dampen per second
     float springStrength = 13;
+    // Inactive widgets count in the content's bounds (a list whose off-view cells switch off
+    // keeps its length).
+    bool considerInactive = false;
     CallbackList onDragStarted, onDragFinished, onStoppedMoving;
 
     Panel* panel() const;

@@ -5,11 +5,18 @@
 // panel one way and the clip offset the other, so the region stays put on screen while the
 // content scrolls. Clipping nests: a clipped panel inside another is clipped by both.
 // Soft edges (clipSoftness) are kept for the authoring data; the region is drawn hard-edged.
+// A texture mask (TextureMask with clipTexture) clips to the region too; the texture's own
+// shape is handed to the draw calls' materials ("_ClipTex") but not drawn.
+// The draw calls of a panel take render queues from startingRenderQueue on, one per call.
 #pragma once
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "ui/Rect.h"
+
+namespace engine {
+class Texture;
+}
 
 namespace ui {
 
@@ -18,7 +25,7 @@ class Widget;
 class Panel : public Rect {
 public:
     Panel* asPanel() override { return this; }
-    enum class Clipping { None, Clip, SoftClip };
+    enum class Clipping { None, Clip, SoftClip, TextureMask };
 
     float alpha() const override { return _alpha; }
     void setAlpha(float a) override { _alpha = a; }
@@ -34,6 +41,9 @@ public:
     void setClipOffset(engine::Vec2 offset);
     engine::Vec2 clipSoftness() const { return _clipSoftness; }
     void setClipSoftness(engine::Vec2 s) { _clipSoftness = s; }
+    engine::Texture* clipTexture() const { return _clipTexture; }
+    void setClipTexture(engine::Texture* t) { _clipTexture = t; }
+    int startingRenderQueue = 3000;
     // The base region moved by the clip offset.
     Vec4 finalClipRegion() const;
 
@@ -70,6 +80,7 @@ protected:
     Vec4 _baseClipRegion{0, 0, 300, 200};
     engine::Vec2 _clipOffset{};
     engine::Vec2 _clipSoftness{4, 4};
+    engine::Texture* _clipTexture = nullptr;
 };
 
 // The UI's root: a panel covering the 1080 × 1920 logical screen at the origin of UI space.

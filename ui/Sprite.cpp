@@ -51,6 +51,10 @@ Atlas* Atlas::load(const std::string& jsonPath) {
         atlas->_texturePath = j.value("texture", std::string());
         atlas->_width = num(j, "width");
         atlas->_height = num(j, "height");
+        atlas->b_loadTextureDynamic = j.value("loadTextureDynamic", false);
+        atlas->s_loadTextureDynamicPath = j.value("loadTextureDynamicPath", std::string());
+        atlas->s_loadMaterialDynamicPath = j.value("loadMaterialDynamicPath", std::string());
+        atlas->ordinaryScale = std::clamp(num(j, "ordinaryScale", 1), 0.01f, 1.0f);
         if (auto s = j.find("sprites"); s != j.end() && s->is_array()) {
             for (const auto& e : *s) {
                 AtlasSprite sp;
@@ -100,13 +104,50 @@ const AtlasSprite* Atlas::sprite(std::string_view name) const {
     return nullptr;
 }
 
-engine::Texture* Atlas::texture() {
+engine::Texture* Atlas::ordinaryTexture() {
     if (!_texture && !_texturePath.empty()) {
-        _texture = engine::Textures::get(_texturePath, static_cast<int>(_width), static_cast<int>(_height));
+        const int w = static_cast<int>(std::lround(_width * ordinaryScale));
+        const int h = static_cast<int>(std::lround(_height * ordinaryScale));
+        _texture = engine::Textures::get(_texturePath, w, h);
         if (_width <= 0 || _height <= 0) { _width = _texture->size().x; _height = _texture->size().y; }
     }
     return _texture;
 }
+
+engine::Material* Atlas::spriteMaterial() {
+    if (b_loadTextureDynamic && dynamicMaterial) return dynamicMaterial.get();
+    _ordinaryMaterial.mainTexture = ordinaryTexture();
+    return &_ordinaryMaterial;
+}
+
+engine::Texture* Atlas::texture() {
+    if (b_loadTextureDynamic && dynamicMaterial && dynamicMaterial->mainTexture) return dynamicMaterial->mainTexture;
+    return ordinaryTexture();
+}
+
+void Atlas::CheckDynamicLoading() {
+    if (!AtlasLoader::current || !b_loadTextureDynamic || b_loadedTextureDynamic || b_loadingTextureDynamic) return;
+    b_loadingTextureDynamic = true;
+    AtlasLoader::current->LoadAtlasTextureFromStream(s_loadTextureDynamicPath, s_loadMaterialDynamicPath, this);
+}
+
+engine::Routine Atlas::CheckDynamicLoadingRoutine() {
+    if (!AtlasLoader::current || !b_loadTextureDynamic || b_loadedTextureDynamic || b_loadingTextureDynamic) return {};
+    b_loadingTextureDynamic = true;
+    return AtlasLoader::current->LoadAtlasTextureFromStreamRoutine(s_loadTextureDynamicPath, s_loadMaterialDynamicPath,
+                                                                   this);
+}
+
+void Atlas::OnReleaseDynamicMaterial() {
+    b_loadingTextureDynamic = false;
+    b_loadedTextureDynamic = false;
+    if (dynamicMaterial) dynamicMaterial->mainTexture = nullptr;
+    dynamicMaterial.reset();
+    _dynamicTexture.reset();
+    markAsChanged();
+}
+
+void Atlas::adoptDynamicTexture(std::unique_ptr<engine::Texture> texture) { _dynamicTexture = std::move(texture); }
 
 // ---- sprite ----
 
@@ -138,6 +179,17 @@ static void cutQuads(Geometry& g, int first, size_t firstIndex, bool horizontal,
     v.resize(kept);
     g.indices.resize(firstIndex);
     for (int q = first; q < kept; q += 4) g.indices.insert(g.indices.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
+}
+
+void Sprite::setAtlas(Atlas* atlas) {
+    _atlas = atlas;
+    _cacheVersion = -1;
+    if (_atlas) _atlas->CheckDynamicLoading();
+}
+
+void Sprite::awake() {
+    Widget::awake();
+    if (_atlas) _atlas->CheckDynamicLoading();
 }
 
 void Sprite::setSpriteName(std::string name) {

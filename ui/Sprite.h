@@ -8,6 +8,15 @@
 //    "sprites": [{"name": "panel", "x": 0, "y": 0, "w": 96, "h": 96, "border": [24, 24, 24, 24]}]}
 // ("border" and "padding" are left, bottom, right, top) or are built in code.
 // All sprites of one atlas share its texture, so they draw in one batch per panel.
+//
+// Streamed atlases. An atlas marked for dynamic loading names an image under the assets folder
+// (the streaming assets) and a material asset; the first sprite that uses it asks the scene's
+// atlas loader (see uikit/UIAtlasLoadStreamingAssetsTexture) to read the image in the
+// background. Until it arrives, and if it never does, the atlas draws with its ordinary
+// texture (in the JSON: "ordinaryScale", the ordinary image rasterised at that share of the
+// atlas's size, a quick low-resolution stand-in); then with the dynamic material's texture.
+//   "loadTextureDynamic": true, "loadTextureDynamicPath": "art/ui/atlas.svg",
+//   "loadMaterialDynamicPath": "materials/ui-atlas", "ordinaryScale": 0.25
 #pragma once
 
 #include <memory>
@@ -15,9 +24,26 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Event.h"
+#include "engine/core/Routine.h"
+#include "engine/render/Material.h"
 #include "ui/Widget.h"
 
 namespace ui {
+
+class Atlas;
+
+// The scene's loader of streamed atlas textures; the atlases call the one registered.
+class AtlasLoader {
+public:
+    virtual ~AtlasLoader() = default;
+    virtual void LoadAtlasTextureFromStream(const std::string& texturePath, const std::string& materialPath,
+                                            Atlas* atlas) = 0;
+    virtual engine::Routine LoadAtlasTextureFromStreamRoutine(std::string texturePath, std::string materialPath,
+                                                              Atlas* atlas) = 0;
+    // The live loader, or none (then no atlas loads).
+    static inline AtlasLoader* current = nullptr;
+};
 
 struct AtlasSprite {
     std::string name;
@@ -48,6 +74,31 @@ public:
     float height() const { return _height; }
     // Bumped when sprites are added or replaced (sprites cache their entry by it).
     int version() const { return _version; }
+    // The sprites that use it draw again from its texture (a streamed texture arrived).
+    void markAsChanged() { ++_version; }
+
+    // ---- streamed texture ----
+    static inline engine::Event<Atlas*> OnDynamicallyLoaded;
+    bool b_loadTextureDynamic = false;
+    std::string s_loadTextureDynamicPath;   // under the assets folder
+    std::string s_loadMaterialDynamicPath;  // a material asset (engine::Materials)
+    bool b_loadingTextureDynamic = false;
+    bool b_loadedTextureDynamic = false;
+    std::shared_ptr<engine::Material> dynamicMaterial;
+    float ordinaryScale = 1;  // the ordinary texture's raster size as a share of the atlas's
+
+    // Starts the streamed load when it is due (marked, a loader exists, neither loaded nor
+    // loading); the sprites call it.
+    void CheckDynamicLoading();
+    // The same, as a routine for the caller to run; none when nothing is to load.
+    engine::Routine CheckDynamicLoadingRoutine();
+    // Back to the ordinary texture: the streamed one is freed.
+    void OnReleaseDynamicMaterial();
+    // Keeps the texture the dynamic material shows (the loader hands it over).
+    void adoptDynamicTexture(std::unique_ptr<engine::Texture> texture);
+    // The material its sprites draw with: the dynamic one once loaded, else the ordinary one.
+    engine::Material* spriteMaterial();
+    engine::Texture* ordinaryTexture();
 
 private:
     int _version = 0;
@@ -55,6 +106,8 @@ private:
     float _width = 0, _height = 0;
     std::vector<AtlasSprite> _sprites;
     engine::Texture* _texture = nullptr;
+    engine::Material _ordinaryMaterial;
+    std::unique_ptr<engine::Texture> _dynamicTexture;
 };
 
 class Sprite : public Widget {
@@ -68,7 +121,7 @@ public:
     bool fillCenter = true;   // sliced: draw the middle
 
     Atlas* atlas() const { return _atlas; }
-    void setAtlas(Atlas* atlas) { _atlas = atlas; _cacheVersion = -1; }
+    void setAtlas(Atlas* atlas);
     const std::string& spriteName() const { return _spriteName; }
     void setSpriteName(std::string name);
     const AtlasSprite* spriteData() const;
@@ -80,6 +133,9 @@ public:
     void makePixelPerfect() override;
     engine::Texture* mainTexture() override;
     void fill(Geometry& out, engine::Color tint) override;
+
+protected:
+    void awake() override;
 
 private:
     void fillSimple(Geometry& out, const AtlasSprite& s, engine::Color32 c);

@@ -2,9 +2,13 @@
 #include "ui/UIRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "engine/render/Canvas.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/RenderBatch.h"
+#include "engine/render/RenderLook.h"
 #include "ui/Panel.h"
 #include "ui/Toolkit.h"
 #include "ui/Widget.h"
@@ -145,7 +149,9 @@ void UIRenderer::build(DrawList& out) {
             lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
             hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
         }
-        if (p.clipped && outside(p.clip, lo, hi)) {
+        widget.setDrawCall(nullptr);
+        const bool solo = widget.onRender || widget.engineRenderer();
+        if (p.clipped && !widget.engineRenderer() && outside(p.clip, lo, hi)) {
             ++out.widgetsCulled;
             continue;
         }
@@ -161,9 +167,19 @@ void UIRenderer::build(DrawList& out) {
         }
         ++out.widgetsDrawn;
         engine::Texture* tex = widget.mainTexture();
-        const bool join = open && open->texture == tex && open->panel == p.panel;
+        engine::Material* mat = widget.material();
+        const std::string& shader = widget.shader();
+        const bool join = open && !solo && !open->renderWidget && open->texture == tex && open->panel == p.panel &&
+                          open->widgetMaterial == mat && *open->shader == shader && open->blend == widget.blend() &&
+                          open->gamma == widget.gamma();
         if (!join) {
-            out.batches.push_back({tex, p.panel, p.clip, p.clipped, firstVertex, 0, static_cast<int>(firstIndex), 0});
+            DrawBatch b{tex, p.panel, p.clip, p.clipped, firstVertex, 0, static_cast<int>(firstIndex), 0};
+            b.widgetMaterial = mat;
+            b.shader = &shader;
+            b.blend = widget.blend();
+            b.gamma = widget.gamma();
+            b.renderWidget = solo ? &widget : nullptr;
+            out.batches.push_back(b);
             open = &out.batches.back();
         }
         // To the screen: local → world (2D part of the matrix) → logical pixels.
@@ -176,15 +192,102 @@ void UIRenderer::build(DrawList& out) {
         open->vertexCount += g.vertexCount() - firstVertex;
         open->indexCount += static_cast<int>(g.indices.size() - firstIndex);
     }
+    finishDrawCalls(out);
 }
 
-void UIRenderer::submit(const DrawList& list) {
-    for (const DrawBatch& b : list.batches) {
+void UIRenderer::submit(DrawList& list) {
+    // Engine renderers inside the UI draw in UI space: one unit is one logical pixel.
+    engine::CameraView uiView;
+    uiView.center = {0, 0};
+    uiView.pixelsPerUnit = 1;
+    uiView.screenSize = {kScreenWidth, kScreenHeight};
+    for (DrawBatch& b : list.batches) {
+        if (b.renderWidget) b.renderWidget->willRender();
+        if (engine::Drawable* d = b.renderWidget ? b.renderWidget->engineRenderer() : nullptr) {
+            if (d->isActiveAndEnabled()) engine::Canvas::drawRenderer(*d, uiView);
+            continue;
+        }
+        std::span<const engine::Vertex> vertices(list.geometry.vertices.data() + b.firstVertex, b.vertexCount);
+        if (b.shader && *b.shader == kTextureGridShader) vertices = textureGridVertices(list, b);
         if (b.clipped) engine::Canvas::pushClip(b.clip);
-        engine::Canvas::drawIndexed(
-            b.texture, std::span<const engine::Vertex>(list.geometry.vertices.data() + b.firstVertex, b.vertexCount),
-            std::span<const int>(list.geometry.indices.data() + b.firstIndex, b.indexCount));
+        engine::Canvas::drawIndexed(b.texture, vertices,
+                                    std::span<const int>(list.geometry.indices.data() + b.firstIndex, b.indexCount),
+                                    engine::BlendMode::Alpha, b.material);
         if (b.clipped) engine::Canvas::popClip();
+    }
+}
+
+// The sprite-sheet shader: texture coordinates into one cell, colours times the tint.
+std::span<const engine::Vertex> UIRenderer::textureGridVertices(DrawList& list, const DrawBatch& b) {
+    static const int kIndexX = engine::Material::propertyToID("_Index_X");
+    static const int kIndexY = engine::Material::propertyToID("_Index_Y");
+    static const int kCols = engine::Material::propertyToID("_Cols");
+    static const int kRows = engine::Material::propertyToID("_Rows");
+    const engine::Material& m = *b.material;
+    const float cols = static_cast<float>(std::max(1, m.getInt(kCols, 1)));
+    const float rows = static_cast<float>(std::max(1, m.getInt(kRows, 1)));
+    const float ix = static_cast<float>(m.getInt(kIndexX, 0)), iy = static_cast<float>(m.getInt(kIndexY, 0));
+    const engine::Color tint = m.getColor(engine::MaterialIds::tintColor(), engine::Color::white());
+    list.scratch.assign(list.geometry.vertices.begin() + b.firstVertex,
+                        list.geometry.vertices.begin() + b.firstVertex + b.vertexCount);
+    for (engine::Vertex& v : list.scratch) {
+        v.uv = {(ix + v.uv.x) / cols, (iy + v.uv.y) / rows};
+        const engine::Color c{v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f, v.color.a / 255.0f};
+        v.color = engine::Color32::from(c * tint);
+    }
+    return list.scratch;
+}
+
+// Each draw call's own material (kept by index between frames), its final render queue, and
+// the widget that owns it alone.
+void UIRenderer::finishDrawCalls(DrawList& out) {
+    const Panel* panel = nullptr;
+    int inPanel = 0;
+    for (size_t i = 0; i < out.batches.size(); ++i) {
+        DrawBatch& b = out.batches[i];
+        if (out.materials.size() <= i) out.materials.push_back(std::make_unique<engine::Material>());
+        engine::Material& m = *out.materials[i];
+        b.material = &m;
+        if (b.shader) m.shader = *b.shader;
+        m.mainTexture = b.texture;
+        m.setColor(engine::MaterialIds::blend(), b.blend);
+        m.setFloat(engine::MaterialIds::gamma(), b.gamma);
+        m.setInt(engine::MaterialIds::clip(), 0);
+        if (b.panel != panel) { panel = b.panel; inPanel = 0; }
+        b.renderQueue = (panel ? panel->startingRenderQueue : 3000) + inPanel++;
+        m.renderQueue = b.renderQueue;
+        if (b.renderWidget) b.renderWidget->setDrawCall(&b);
+    }
+}
+
+void DrawBatch::updateClipping() {
+    if (!material) return;
+    int level = 0;
+    for (const Panel* p = panel; p && level < 3; p = p->parentPanel()) {
+        if (!p->clips()) continue;
+        const Vec4 r = p->finalClipRegion();
+        const Vec4 region{r.x, r.y, r.z * 0.5f, r.w * 0.5f};
+        const int rangeId = engine::MaterialIds::clipRange(level);
+        const engine::Vec4 range = region.z != 0 && region.w != 0
+                                       ? engine::Vec4{-region.x / region.z, -region.y / region.w, 1 / region.z, 1 / region.w}
+                                       : engine::Vec4{};
+        material->setVector(rangeId, range);
+        if (p->clipping() == Panel::Clipping::TextureMask) {
+            material->setInt(engine::MaterialIds::clip(), -1);
+            material->setTexture(engine::MaterialIds::clipTex(), p->clipTexture());
+            textureClip = {this, rangeId, region, p->clipTexture(), p};
+            onSetTextureClipping.raise();
+        } else {
+            const engine::Vec2 softness = p->clipping() == Panel::Clipping::SoftClip ? p->clipSoftness() : engine::Vec2{};
+            const float angle = p->transform().worldRotationZ();
+            material->setInt(engine::MaterialIds::clip(), 1);
+            material->setVector(engine::MaterialIds::clipArgs(level),
+                                {softness.x > 0 ? region.z / softness.x : 1000, softness.y > 0 ? region.w / softness.y : 1000,
+                                 std::sin(-angle * engine::kDegToRad), std::cos(-angle * engine::kDegToRad)});
+            regionClip = {this, rangeId, engine::MaterialIds::clipArgs(level), region, softness, angle, p};
+            onSetClipping.raise();
+        }
+        ++level;
     }
 }
 

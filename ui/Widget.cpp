@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/Panel.h"
+#include "ui/UIRenderer.h"
 
 namespace ui {
 
@@ -30,6 +31,10 @@ Vec4 Widget::localRect() const {
 std::array<engine::Vec3, 4> Widget::localCorners() const {
     const Vec4 r = localRect();
     return {engine::Vec3{r.x, r.y, 0}, {r.x, r.w, 0}, {r.z, r.w, 0}, {r.z, r.y, 0}};
+}
+
+void Widget::willRender() {
+    if (onRender && _drawCall) onRender(_drawCall->drawMaterial());
 }
 
 Panel* Widget::panel() const { return gameObject().getComponentInParent<Panel>(); }

@@ -2,7 +2,14 @@
 // the hierarchy), a blend colour and a gamma handed to its draw call, a depth that orders it
 // among the widgets of its panel, a size and a pivot. Subclasses (label, sprite, texture) fill
 // its geometry.
+//
+// Draw calls (see UIRenderer.h) batch widgets by texture, material, shader, blend colour and
+// gamma. A widget with a render callback, or one standing for an engine renderer, gets a draw
+// call of its own; the callback hears the draw call's material before it is drawn.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "engine/core/Math.h"
 #include "ui/Geometry.h"
@@ -10,11 +17,14 @@
 
 namespace engine {
 class Texture;
+class Drawable;
+struct Material;
 }
 
 namespace ui {
 
 class Panel;
+struct DrawBatch;
 
 class Widget : public Rect {
 public:
@@ -55,6 +65,23 @@ public:
     // Sizes the widget to its content (a sprite's size in the atlas, a label's text).
     virtual void makePixelPerfect() {}
 
+    // What its draw call batches by besides the texture: a material (none: the UI's plain one)
+    // and a shader name (empty: the plain UI shader).
+    virtual engine::Material* material() { return _material; }
+    void setMaterial(engine::Material* m) { _material = m; }
+    virtual const std::string& shader() const { return _shader; }
+    void setShader(std::string name) { _shader = std::move(name); }
+    // Hears the draw call's material just before the draw call is drawn.
+    std::function<void(engine::Material&)> onRender;
+    // The engine renderer this widget stands for (see UIEngineRenderer), or none.
+    virtual engine::Drawable* engineRenderer() { return nullptr; }
+    // Called by the UI renderer just before this widget's draw call is drawn, when the widget
+    // has a render callback or stands for an engine renderer.
+    virtual void willRender();
+    // The draw call that drew it in the last frame drawn; none outside one (or when culled).
+    DrawBatch* drawCall() const { return _drawCall; }
+    void setDrawCall(DrawBatch* d) { _drawCall = d; }
+
     // Bumped by every change that alters the geometry's layout (labels re-wrap on it).
     int version() const { return _version; }
 
@@ -69,6 +96,9 @@ protected:
     float _width = 100, _height = 100;
     Pivot _pivot = Pivot::Center;
     int _version = 0;
+    engine::Material* _material = nullptr;
+    std::string _shader;
+    DrawBatch* _drawCall = nullptr;
 };
 
 // A plain filled rectangle (a solid colour quad).
