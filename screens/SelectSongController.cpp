@@ -65,6 +65,7 @@ void SelectSongController::genList(const SongProfileList& l_sp) {
             [this](SongProfilePtr sp) { clickedRemoveSong(std::move(sp)); });
     }
     uigrid_songList->reposition();
+    OnListBuilt.raise(l_sp);
 }
 
 void SelectSongController::scrollToEntry(size_t index) {

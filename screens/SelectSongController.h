@@ -39,6 +39,8 @@ public:
     // A player's song was added (its fileName) or is to be removed.
     static inline engine::Event<const std::string&> OnSongImported;
     static inline engine::Event<SongProfilePtr> OnClickedRemoveSong;
+    // Raised with the songs each time the entries have been built (the song roulette listens).
+    static inline engine::Event<const SongProfileList&> OnListBuilt;
 
     engine::Template go_songSelect;  // builds one entry (an object carrying a SongSelect)
     engine::Handle<ui::Grid> uigrid_songList;

@@ -7,7 +7,11 @@
 #include "screens/SuccessPageController.h"
 #include "ui/Controls.h"
 #include "ui/Layout.h"
+#include "engine/render/ParticleSystem.h"
+#include "uikit/LayoutTweens.h"
+#include "uikit/RendererBridge.h"
 #include "uikit/TweenComponents.h"
+#include "uikit/TweenParticles.h"
 #include "uikit/UITweenerAnimation.h"
 
 namespace scenes::screens {
@@ -41,6 +45,45 @@ Page pageFrame(engine::GameObject* screen, engine::Vec2 cardSize, const std::str
     TextStyle style{.size = 64, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 4};
     label(ribbon, "Title", ribbonText, style, {0, 14}, {540, 90}, 3);
     return p;
+}
+
+// A burst of confetti behind the score, inside the card: a particle system drawn in the UI's
+// order (between the card and the score) and clipped by a panel over the card's upper part.
+TweenParticles* buildConfetti(engine::GameObject* card) {
+    engine::GameObject* area = node("Confetti", card, {0, 300});
+    auto* clip = panelOn(area, depth::pages);
+    clip->setClipping(ui::Panel::Clipping::Clip);
+    clip->setBaseClipRegion({0, 0, 860, 330});
+    engine::GameObject* burst = node("Burst", area, {0, 0});
+    auto* ps = burst->addComponent<engine::ParticleSystem>();
+    ps->maxParticles = 160;
+    ps->burstCount = 70;
+    ps->rateOverTime = 40;
+    ps->duration_sec = 1.6f;
+    ps->startLifetime = {1.0f, 1.8f};
+    ps->startSpeed = {380, 820};
+    ps->startSize = {16, 30};
+    ps->direction_deg = 90;
+    ps->spread_deg = 150;
+    ps->shapeRadius = 60;
+    ps->gravity = {0, -900};
+    ps->startColor = engine::Color::white();
+    ps->colorOverLifeStart = colors::amber;
+    ps->colorOverLifeEnd = engine::Color{colors::coral.r, colors::coral.g, colors::coral.b, 0};
+    ps->sizeOverLifeEnd = 0.5f;
+    auto material = std::make_shared<engine::Material>();
+    material->name = "Confetti";
+    ps->setSharedMaterials({material});
+    // Drawn just above the card (depth 1) and below the score (depth 3), clipped by its panel.
+    auto* offset = burst->addComponent<WidgetDepthOffset>();
+    offset->widget.reset(card->getComponent<ui::Widget>());
+    offset->depthOffset = 1;
+    burst->addComponent<UIEngineRenderer>();
+    auto* play = burst->addComponent<TweenParticles>();
+    play->delay = 0.45f;
+    play->duration = 0.1f;
+    play->setEnabled(false);
+    return play;
 }
 
 template <class Button, class Controller, class Type>
@@ -150,7 +193,10 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     grid->cellHeight = 206;
     page->uiGrid_suggestion.reset(grid);
     page->songSelect = songEntryTemplate(820, depth::pageEntryName);
+    TweenGrid* flyIn = flyInTween(gridObject, 600, 0.12f, 0.4f);
+    flyIn->delay = 0.1f;
     startAway(suggestions, suggestionsAt);
+    TweenParticles* confetti = buildConfetti(p.card);
 
     engine::GameObject* bottom = node("Bottom", p.card, bottomAt);
     engine::GameObject* home = pillButton(bottom, "Home", "button_amber", "HOME", {360, 160}, {-200, 0}, 4, 58);
@@ -159,8 +205,9 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     bind<SuccessPageButton>(retry, page, SuccessPageButtonType::Retry);
     startAway(bottom, bottomAt);
 
-    addSet(*p.anim, "open", {fade(p.root, 0, 1, 0.2f), fade(p.dim, 0, kDimAlpha, 0.25f), slide(p.card, {0, -1600}, {0, kCardY}, 0.5f, 0.05f, tween::Ease::OutBack)});
-    addSet(*p.anim, "openSuggestion", popIn(suggestions, suggestionsAt, 0.4f));
+    addSet(*p.anim, "open", {fade(p.root, 0, 1, 0.2f), fade(p.dim, 0, kDimAlpha, 0.25f),
+                             slide(p.card, {0, -1600}, {0, kCardY}, 0.5f, 0.05f, tween::Ease::OutBack), confetti});
+    addSet(*p.anim, "openSuggestion", popIn(suggestions, suggestionsAt, 0.4f) + Tweens{flyIn});
     addSet(*p.anim, "openBotButton", popIn(bottom, bottomAt, 0.4f));
     addSet(*p.anim, "close", {fade(p.root, 1, 0, 0.3f), slide(p.card, {0, kCardY}, {0, -1600}, 0.3f, 0, tween::Ease::InCubic)});
 

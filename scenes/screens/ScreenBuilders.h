@@ -19,6 +19,10 @@ class SuccessPageController;
 class SelectSongController;
 class DifficultyButton;
 class SaveNotice;
+class SongRouletteController;
+namespace ui {
+class Panel;
+}
 
 namespace scenes::screens {
 
@@ -52,6 +56,8 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot);
 SelectSongController* buildSongList(engine::GameObject* uiRoot);
 // The strip that says the progress cannot be saved, over every screen of the main scene.
 SaveNotice* buildSaveNotice(engine::GameObject* uiRoot);
+// The song roulette over the song list (its panel kept above `above`), opened by `opener`.
+SongRouletteController* buildSongRoulette(engine::GameObject* uiRoot, ui::Panel* above, engine::GameObject* opener);
 // One song entry (SongSelect with its button, preview and name scrolling), width units wide,
 // its name panel drawn at nameDepth. scrolls: the entry passes drags to a scroll view above.
 engine::Template songEntryTemplate(float width, int nameDepth);

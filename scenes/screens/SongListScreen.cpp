@@ -9,6 +9,8 @@
 #include "ui/Controls.h"
 #include "ui/Input.h"
 #include "ui/Layout.h"
+#include "uikit/LayoutTweens.h"
+#include "uikit/UIButtonColors.h"
 #include "uikit/UITweenerAnimation.h"
 
 namespace scenes::screens {
@@ -24,6 +26,23 @@ constexpr float kListY = -175;
 
 // The name's window: names are laid from x = 0 and scroll inside [0, 520].
 constexpr float kNameWindow = 520;
+// A name is fitted into this width (two lines, then smaller, when it is long); narrower than
+// the width at which names scroll, so a fitted name rests.
+constexpr float kNameWidth = 496;
+constexpr float kNameHeight = 84;
+
+// The fly-in of the list: each visible entry slides in from the right after the one above.
+constexpr float kFlyInFrom = 760;
+constexpr float kFlyInPerDelay_sec = 0.06f;
+constexpr float kFlyInPerDuration_sec = 0.38f;
+
+// Pressed and disabled feedback of an entry's body alone (its mark has its own).
+void bodyFeedback(engine::GameObject* entry) {
+    auto* colors = entry->addComponent<UIButtonColors>();
+    UIButtonColors::Entry e;
+    e.l_targets.push_back({engine::Handle<engine::GameObject>(entry), false});
+    colors->l_entries.push_back(e);
+}
 
 engine::GameObject* buildEntry(float width, int nameDepth) {
     const float left = -width / 2;
@@ -31,6 +50,7 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     spriteOn(entry, "song_entry", {width, kEntryHeight}, 1, ui::Sprite::Type::Sliced);
     entry->addComponent<ui::Collider>();
     entry->addComponent<ui::DragScrollView>();
+    bodyFeedback(entry);
     auto* select = entry->addComponent<SongSelect>();
     select->preview.reset(entry->addComponent<SongPreview>());
 
@@ -39,7 +59,7 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     namePanel->setClipping(ui::Panel::Clipping::Clip);
     namePanel->setBaseClipRegion({kNameWindow / 2, 0, kNameWindow, 84});
     TextStyle nameStyle{.size = 54, .color = colors::brown, .alignment = ui::Label::Alignment::Left};
-    ui::Label* nameLabel = label(name, "Label", "", nameStyle, {0, 0});
+    ui::Label* nameLabel = label(name, "Label", "", nameStyle, {0, 0}, {kNameWidth, kNameHeight});
     nameLabel->setPivot(ui::Pivot::Left);
     select->uiLabel_songName.reset(nameLabel);
     auto* scroll = name->addComponent<SongLabelAnimation>();
@@ -61,6 +81,7 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     hit->matchWidget = false;
     hit->size = {160, 160};
     mark->addComponent<ui::DragScrollView>();
+    mark->addComponent<UIButtonColors>();
     select->button.reset(mark->addComponent<SongButton>());
     select->go_play.reset(&sprite(mark, "Play", "mark_play", {136, 144}, {}, 4)->gameObject());
     select->go_video.reset(&sprite(mark, "Video", "mark_video", {136, 144}, {}, 4)->gameObject());
@@ -111,7 +132,7 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
 
     // Header and "now playing", drawn above the scrolled entries.
     engine::GameObject* top = node("Top", root);
-    panelOn(top, depth::songListTop);
+    ui::Panel* topPanel = panelOn(top, depth::songListTop);
     engine::GameObject* header = node("Header", top, {0, 810});
     spriteOn(header, "ribbon", {760, 170}, 1);
     TextStyle headerStyle{.size = 62, .color = colors::cream, .effect = ui::Label::Effect::Outline,
@@ -134,13 +155,19 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     viewPanel->setBaseClipRegion({0, 0, 1000, kListHeight});
     auto* scroll = view->addComponent<ui::ScrollView>();
     scroll->movement = ui::ScrollView::Movement::Vertical;
+    scroll->considerInactive = true;  // entries scrolled out of view switch off, the list keeps its length
     list->uiScrollView_songSelect.reset(scroll);
     engine::GameObject* gridObject = node("Grid", view, {0, kListHeight / 2 - kEntrySpacing / 2});
     auto* grid = gridObject->addComponent<ui::Grid>();
     grid->arrangement = ui::Grid::Arrangement::Vertical;
     grid->cellWidth = kListWidth;
     grid->cellHeight = kEntrySpacing;
+    grid->hideInactive = false;
     list->uigrid_songList.reset(grid);
+    auto* offView = gridObject->addComponent<DisableGridItemIfNonOverlap>();
+    offView->panel.reset(viewPanel);
+    offView->grid.reset(grid);
+    TweenGrid* flyIn = flyInTween(gridObject, kFlyInFrom, kFlyInPerDelay_sec, kFlyInPerDuration_sec);
 
     engine::GameObject* empty = node("NoSongs", root, {0, 0});
     label(empty, "Text", "No songs to show", TextStyle{.size = 56, .color = colors::cream}, {0, 40}, {}, 3);
@@ -173,9 +200,18 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     importPanel->setActive(false);
     list->go_import.reset(importPanel);
 
-    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(content, {0, -400}, {0, 0}, 0.45f, 0.05f),
+    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), flyIn,
                            slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});
     addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(content, {0, 0}, {0, -300}, 0.25f, 0, tween::Ease::InCubic)});
+
+    // The roulette's spin button at the end of the header (hidden while no song is locked).
+    engine::GameObject* spin = node("Spin", top, {452, 812});
+    spriteOn(spin, "button_round", {150, 158}, 4);
+    sprite(spin, "Icon", "icon_coin", {84, 84}, {0, 10}, 5);
+    label(spin, "Caption", "SPIN", TextStyle{.size = 30, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+                                              .effectDistance = 2}, {0, -52}, {}, 6);
+    clickable(spin);
+    buildSongRoulette(uiRoot, topPanel, spin);
 
     root->setActive(false);
     return list;

@@ -4,6 +4,8 @@
 #include "engine/render/Font.h"
 #include "ui/Controls.h"
 #include "ui/Input.h"
+#include "uikit/LayoutTweens.h"
+#include "uikit/UIButtonColors.h"
 #include "uikit/UITweenerAnimation.h"
 
 namespace scenes::screens::build {
@@ -140,8 +142,20 @@ void addSet(UITweenerAnimation& animation, const std::string& name, const Tweens
 
 void clickable(engine::GameObject* object) {
     object->addComponent<ui::Collider>();
-    auto* button = object->addComponent<ui::Button>();
-    button->tint = true;
+    object->addComponent<ui::Button>();
+    object->addComponent<UIButtonColors>();
+}
+
+TweenGrid* flyInTween(engine::GameObject* gridObject, float fromX, float perDelay_sec, float perDuration_sec) {
+    auto* t = gridObject->addComponent<TweenGrid>();
+    t->from = {fromX, 0, 0};
+    t->from_scale = {0.85f, 0.85f, 1};
+    t->f_perDelay = perDelay_sec;
+    t->f_perDuration = perDuration_sec;
+    t->perCurve = tween::Curve{{0, 0, 0, 2.2f}, {1, 1, 0, 0}};  // quick out of the start, settling at the end
+    t->b_alwaysRefreshPositions = true;
+    t->setEnabled(false);
+    return t;
 }
 
 engine::GameObject* pillButton(engine::GameObject* parent, const std::string& name, const std::string& spriteName,

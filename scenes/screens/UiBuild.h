@@ -18,6 +18,7 @@
 #include "ui/Tweeners.h"
 
 class UITweenerAnimation;
+class TweenGrid;
 
 namespace scenes::screens::build {
 
@@ -103,6 +104,11 @@ Tweens keepAway(engine::GameObject* object, engine::Vec2 at);
 // Puts a part away at build time (it starts hidden).
 void startAway(engine::GameObject* object, engine::Vec2 at);
 
+// The fly-in of a list's entries (a staggered grid tween on the grid's object, built disabled):
+// each visible entry slides in by fromX units, perDelay after the one before, taking
+// perDuration, easing out; the tables follow entries added after the tween began.
+TweenGrid* flyInTween(engine::GameObject* gridObject, float fromX, float perDelay_sec, float perDuration_sec);
+
 // Adds a named set of tweeners to a screen's animation.
 void addSet(UITweenerAnimation& animation, const std::string& name, const Tweens& tweeners);
 
@@ -110,7 +116,8 @@ void addSet(UITweenerAnimation& animation, const std::string& name, const Tweens
 engine::GameObject* pillButton(engine::GameObject* parent, const std::string& name, const std::string& spriteName,
                                const std::string& caption, engine::Vec2 size, engine::Vec2 position, int depth,
                                int captionSize = 60);
-// Makes an object clickable: a collider matching its widget and a press tint.
+// Makes an object clickable: a collider matching its widget, the engine's button (for click
+// listeners) and the pressed and disabled feedback of UIButtonColors.
 void clickable(engine::GameObject* object);
 
 }  // namespace scenes::screens::build
