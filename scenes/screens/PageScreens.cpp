@@ -48,7 +48,8 @@ Page pageFrame(engine::GameObject* screen, engine::Vec2 cardSize, const std::str
 }
 
 // A burst of confetti behind the score, inside the card: a particle system drawn in the UI's
-// order (between the card and the score) and clipped by a panel over the card's upper part.
+// order (over the card, under the score's own panel) and clipped by a panel over the card's
+// upper part.
 TweenParticles* buildConfetti(engine::GameObject* card) {
     engine::GameObject* area = node("Confetti", card, {0, 300});
     auto* clip = panelOn(area, depth::pages);
@@ -74,7 +75,8 @@ TweenParticles* buildConfetti(engine::GameObject* card) {
     auto material = std::make_shared<engine::Material>();
     material->name = "Confetti";
     ps->setSharedMaterials({material});
-    // Drawn just above the card (depth 1) and below the score (depth 3), clipped by its panel.
+    // Its slot among the card's widgets, which also gives it its own materials and so the
+    // clipping of its panel.
     auto* offset = burst->addComponent<WidgetDepthOffset>();
     offset->widget.reset(card->getComponent<ui::Widget>());
     offset->depthOffset = 1;
@@ -197,6 +199,7 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     flyIn->delay = 0.1f;
     startAway(suggestions, suggestionsAt);
     TweenParticles* confetti = buildConfetti(p.card);
+    panelOn(&score->gameObject(), depth::pages + 1);  // the score stays in front of the confetti
 
     engine::GameObject* bottom = node("Bottom", p.card, bottomAt);
     engine::GameObject* home = pillButton(bottom, "Home", "button_amber", "HOME", {360, 160}, {-200, 0}, 4, 58);

@@ -36,6 +36,28 @@ constexpr float kFlyInFrom = 760;
 constexpr float kFlyInPerDelay_sec = 0.06f;
 constexpr float kFlyInPerDuration_sec = 0.38f;
 
+// Plays the entries' fly-in each time the list has been built (the entries exist only then:
+// the list builds them after it has begun to open).
+class ListFlyIn : public engine::Behaviour {
+public:
+    engine::Handle<TweenGrid> flyIn;
+
+protected:
+    void awake() override {
+        _built = SelectSongController::OnListBuilt.subscribe([this](const SongProfileList&) {
+            TweenGrid* t = flyIn.get();
+            if (!t || !gameObject().activeInHierarchy()) return;
+            t->setDirection(ui::Tweener::Direction::Forward);
+            t->resetToBeginning();
+            t->play(true);
+        });
+    }
+    void onDestroy() override { _built.reset(); }
+
+private:
+    engine::Subscription _built;
+};
+
 // Pressed and disabled feedback of an entry's body alone (its mark has its own).
 void bodyFeedback(engine::GameObject* entry) {
     auto* colors = entry->addComponent<UIButtonColors>();
@@ -168,6 +190,8 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     offView->panel.reset(viewPanel);
     offView->grid.reset(grid);
     TweenGrid* flyIn = flyInTween(gridObject, kFlyInFrom, kFlyInPerDelay_sec, kFlyInPerDuration_sec);
+    flyIn->b_alwaysRefreshPositions = true;  // the list scrolls back to its top as it opens
+    gridObject->addComponent<ListFlyIn>()->flyIn.reset(flyIn);
 
     engine::GameObject* empty = node("NoSongs", root, {0, 0});
     label(empty, "Text", "No songs to show", TextStyle{.size = 56, .color = colors::cream}, {0, 40}, {}, 3);
@@ -200,8 +224,7 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     importPanel->setActive(false);
     list->go_import.reset(importPanel);
 
-    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), flyIn,
-                           slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});
+    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});
     addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(content, {0, 0}, {0, -300}, 0.25f, 0, tween::Ease::InCubic)});
 
     // The roulette's spin button at the end of the header (hidden while no song is locked).

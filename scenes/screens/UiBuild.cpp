@@ -149,11 +149,9 @@ void clickable(engine::GameObject* object) {
 TweenGrid* flyInTween(engine::GameObject* gridObject, float fromX, float perDelay_sec, float perDuration_sec) {
     auto* t = gridObject->addComponent<TweenGrid>();
     t->from = {fromX, 0, 0};
-    t->from_scale = {0.85f, 0.85f, 1};
     t->f_perDelay = perDelay_sec;
     t->f_perDuration = perDuration_sec;
     t->perCurve = tween::Curve{{0, 0, 0, 2.2f}, {1, 1, 0, 0}};  // quick out of the start, settling at the end
-    t->b_alwaysRefreshPositions = true;
     t->setEnabled(false);
     return t;
 }

@@ -106,7 +106,7 @@ void startAway(engine::GameObject* object, engine::Vec2 at);
 
 // The fly-in of a list's entries (a staggered grid tween on the grid's object, built disabled):
 // each visible entry slides in by fromX units, perDelay after the one before, taking
-// perDuration, easing out; the tables follow entries added after the tween began.
+// perDuration, easing out. Play it once the entries exist.
 TweenGrid* flyInTween(engine::GameObject* gridObject, float fromX, float perDelay_sec, float perDuration_sec);
 
 // Adds a named set of tweeners to a screen's animation.

@@ -202,3 +202,30 @@ TEST(DifficultyButtonTest, SetsTheCurrentSongsDifficulty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries fly in one after another: the visible ones stagger from the right, the ones
+// below the view are in place at once; later, entries scrolled out of view switch off.
+TEST_F(SongListTest, EntriesFlyInOneAfterAnotherAndSwitchOffOutOfView) {
+    SongProfileList many;
+    for (int i = 0; i < 12; ++i) many.push_back(song("Song " + std::to_string(i), true, Difficulty::Easy, i));
+    list->openSongList(many);
+    frames(6);  // 0.1 s
+    std::vector<SongSelect*> e = entries();
+    ASSERT_EQ(e.size(), 12u);
+    auto x = [&](int i) { return e[static_cast<size_t>(i)]->transform().localPosition().x; };
+    EXPECT_GT(x(0), 0) << "the first entry is on its way";
+    EXPECT_LT(x(0), x(3)) << "ahead of the fourth";
+    EXPECT_FLOAT_EQ(x(11), 0) << "an entry below the view is in place at once";
+    seconds(1.5);
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(x(i), 0) << "entry " << i;
+    // Scrolled to the end: the first entries are out of view and switch off.
+    list->uiScrollView_songSelect->moveRelative({0, 1200, 0});
+    frames(2);
+    EXPECT_FALSE(e[0]->gameObject().activeSelf());
+    EXPECT_TRUE(e[11]->gameObject().activeSelf());
+    EXPECT_TRUE(list->uiScrollView_songSelect->shouldMove());
+}
+
+}  // namespace
