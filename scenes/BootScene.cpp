@@ -1,7 +1,7 @@
 // The boot scene. Every reload (continue, retry, home, a suggested song) comes back here, so
 // what must live once per run (the app audio controller, the keeper of the saved progress,
-// the service start-up and the outside services) is made only the first time and kept across
-// scene loads.
+// the service start-up and the outside services, the loader of streamed atlases) is made only
+// the first time and kept across scene loads.
 #include "scenes/BootScene.h"
 
 #include "audio/AppAudioController.h"
@@ -17,6 +17,9 @@
 #include "services/FirebaseManager.h"
 #include "services/GameInitialManager.h"
 #include "services/UserPropertiesTracker.h"
+#include "scenes/screens/UiBuild.h"
+#include "uikit/SceneBehaviours.h"
+#include "uikit/UIAtlasLoadStreamingAssetsTexture.h"
 
 namespace scenes {
 namespace {
@@ -55,12 +58,30 @@ void buildServices() {
     survivor(AppsFlyerService::kConversionReceiver);
 }
 
+// Streams the screens' large atlas while the boot curtain shows, and releases it at quit.
+class AtlasPreload : public engine::Behaviour {
+protected:
+    void start() override {
+        if (auto* loader = gameObject().getComponent<UIAtlasLoadStreamingAssetsTexture>())
+            loader->startRoutine(loader->PreloadImportantUIAtlas());
+    }
+};
+
+void buildAtlasLoader() {
+    engine::GameObject* o = engine::GameObject::create("UI atlas loader");
+    o->addComponent<DontDestoryObj>();
+    auto* loader = o->addComponent<UIAtlasLoadStreamingAssetsTexture>();
+    loader->l_preloadAtlas.push_back(screens::build::atlas());
+    o->addComponent<AtlasPreload>();
+}
+
 }  // namespace
 
 void buildBootScene(engine::Scene&) {
     if (!AppAudioController::Instance()) AudioAssets::createAppAudioController();
     GameSaveKeeper::ensure();
     if (!GameInitialManager::Live()) buildServices();
+    if (!UIAtlasLoadStreamingAssetsTexture::Instance()) buildAtlasLoader();
     screens::buildBootScreen(kMainScene);
 }
 

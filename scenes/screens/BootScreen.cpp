@@ -4,6 +4,7 @@
 #include "scenes/screens/UiBuild.h"
 #include "screens/InitViewController.h"
 #include "ui/Input.h"
+#include "uikit/SceneBehaviours.h"
 
 namespace scenes::screens {
 using namespace build;
@@ -12,6 +13,7 @@ engine::GameObject* buildUiRoot(const std::string& name) {
     engine::GameObject* root = engine::GameObject::create(name);
     root->addComponent<ui::Root>();
     root->addComponent<ui::Camera>();
+    root->addComponent<DisableCameraIfNotFirstCamera>();  // the boot scene's camera routes the pointer
     return root;
 }
 
