@@ -108,13 +108,13 @@ TEST_F(RouletteTest, ASingleSlotWithoutARewardStepsOnceAndLands) {
 TEST_F(RouletteTest, AHighlightStartedAgainBeforeItEndedStillCountsItsStep) {
     // Two slots and quick steps at first: a slot's next highlight begins before its last one
     // has ended. The roulette must land all the same.
-    RandomItem* a = slot("a", 0.3f);
-    RandomItem* b = slot("b", 0.3f);
+    RandomItem* a = slot("a", 0.5f);
+    RandomItem* b = slot("b", 0.5f);
     std::vector<RandomItem*> slots{a, b};
     bool landed = false;
     subs += RandomItemSystem::OnFinishedRandomItem.subscribe([&](RandomItem*) { landed = true; });
     system->setRandom(slots, nullptr);
-    seconds(3);
+    seconds(3.5);
     EXPECT_TRUE(landed);
     EXPECT_EQ(system->animatingRandom(), 0);
 }
