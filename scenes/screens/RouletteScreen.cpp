@@ -44,16 +44,17 @@ engine::GameObject* buildSlot(int depth) {
                               ui::Sprite::Type::Sliced);
     glow->setAlpha(0);
     sprite(slot, "Back", "song_entry", {kSlotWidth, kSlotHeight}, {}, depth + 1, ui::Sprite::Type::Sliced);
-    engine::GameObject* cover = node("Cover", slot, {0, 32});
+    engine::GameObject* cover = node("Cover", slot, {0, 46});
     auto* sheet = cover->addComponent<UITextureGrid>();
     sheet->setTexture("art/ui/covers.svg", 512, 512);
-    sheet->setSize(132, 132);
+    sheet->setSize(120, 120);
     sheet->setDepth(depth + 2);
     sheet->tintColor = engine::Color::white();
     item->uit_item.reset(sheet);
     song->go_cover.reset(cover);
     TextStyle nameStyle{.size = 30, .color = colors::brown};
-    song->uiLabel_name.reset(label(slot, "Name", "", nameStyle, {0, -74}, {kSlotWidth - 16, 64}, depth + 3));
+    // Above the slot's bottom edge band, in up to two lines.
+    song->uiLabel_name.reset(label(slot, "Name", "", nameStyle, {0, -58}, {kSlotWidth - 16, 72}, depth + 3));
     ui::Sprite* lock = sprite(slot, "Lock", "mark_video", {58, 62}, {kSlotWidth / 2 - 22, kSlotHeight / 2 - 24},
                               depth + 4);
 
@@ -151,7 +152,7 @@ SongRouletteController* buildSongRoulette(engine::GameObject* uiRoot, ui::Panel*
 
     engine::GameObject* closer = node("Close", card, {400, 470});
     spriteOn(closer, "button_round", {120, 126}, 4);
-    label(closer, "X", "\xC3\x97", TextStyle{.size = 84, .color = colors::cream}, {0, 8}, {}, 5);
+    label(closer, "X", "\xC3\x97", TextStyle{.size = 84, .color = colors::brown}, {0, 8}, {}, 5);
     clickable(closer);
     auto* closeColors = closer->getComponent<UIButtonColors>();
     closeColors->SetCallback([owner] {
