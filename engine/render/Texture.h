@@ -73,6 +73,9 @@ public:
     // Renderer internals: the copies derived from this texture (gamma, alpha mask), made on
     // demand and freed with it.
     detail::TextureVariants& variants();
+    // One pixel of the CPU copy (0..1 channels), read from the file again when the pixels have
+    // gone to the GPU; transparent black outside the image.
+    Color pixelAt(int x, int y);
     // Drops the GPU copy (the renderer is going away); the pixels stay, or are read again.
     void releaseGpu();
     // Bytes held for this texture on the CPU (its pixels, when it has them).

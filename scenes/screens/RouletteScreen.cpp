@@ -64,8 +64,8 @@ engine::GameObject* buildSlot(int depth) {
     ui::TweenAlpha* flashDown = endsStep(fade(&glow->gameObject(), 1, 0, 0.12f, 0.05f), self,
                                          &RandomItem::onFinishedAnimatingRandom, song->wiring);
     addSet(*anim, "randomAnimation", {flashUp, flashDown});
-    // The reveal: the slot pops up and keeps its glow.
-    ui::TweenScale* reveal = endsStep(pop(slot, 1, 1.16f, 0.35f, 0, tween::Ease::OutBack), self,
+    // The reveal: the dish pops up and the slot keeps its glow.
+    ui::TweenScale* reveal = endsStep(pop(cover, 1, 1.3f, 0.35f, 0, tween::Ease::OutBack), self,
                                       &RandomItem::onFinishedAnimatingGet, song->wiring);
     addSet(*anim, "getNew", {reveal, fade(&glow->gameObject(), 0, 1, 0.2f)});
     // Owned: the lock goes.
