@@ -177,10 +177,7 @@ std::unique_ptr<Texture> makeCopy(Texture& source, int x0, int y0, int w, int h,
 
 VariantMap textureVariant(Texture& source, int gammaStep, float u0, float v0, float u1, float v1) {
     VariantMap identity{&source};
-    SDL_Surface* s = source.surface();
-    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || source.width() <= 0 || source.height() <= 0)
-        return identity;
-    if (rgbWhite(source)) return identity;  // both copies would equal the source
+    if (source.width() <= 0 || source.height() <= 0) return identity;
     const int W = source.width(), H = source.height();
     // The texels the coordinates sample, with one of margin for linear filtering.
     const int x0 = std::clamp(static_cast<int>(std::floor(std::min(u0, u1) * W)) - 1, 0, W - 1);
@@ -196,6 +193,12 @@ VariantMap textureVariant(Texture& source, int gammaStep, float u0, float v0, fl
             break;
         }
     if (!hit) {
+        // An image read from a file lets go of its pixels once on the GPU: a copy not made yet
+        // needs them back for a moment (the texture drops them again at its next draw).
+        source.ensurePixels();
+        SDL_Surface* s = source.surface();
+        if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32) return identity;
+        if (rgbWhite(source)) return identity;  // both copies would equal the source
         std::erase_if(vs.entries, [&](const TextureVariants::Entry& e) { return e.version != source.version(); });
         if (vs.entries.size() >= kMaxVariantsPerTexture) {
             auto oldest = std::min_element(vs.entries.begin(), vs.entries.end(),

@@ -284,8 +284,10 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* renderer) {
     return _gpu;
 }
 
+bool Texture::ensurePixels() { return _surface || reload(); }
+
 Color Texture::pixelAt(int x, int y) {
-    if (!_surface) reload();
+    ensurePixels();
     if (!_surface || x < 0 || y < 0 || x >= _width || y >= _height) return Color::clear();
     const auto* p = static_cast<const uint8_t*>(_surface->pixels) + y * _surface->pitch + x * 4;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};

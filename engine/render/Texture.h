@@ -73,6 +73,9 @@ public:
     // Renderer internals: the copies derived from this texture (gamma, alpha mask), made on
     // demand and freed with it.
     detail::TextureVariants& variants();
+    // The CPU pixels, read from the file again when they have gone to the GPU (the texture
+    // lets go of them at its next draw); false when there are none to have.
+    bool ensurePixels();
     // One pixel of the CPU copy (0..1 channels), read from the file again when the pixels have
     // gone to the GPU; transparent black outside the image.
     Color pixelAt(int x, int y);
