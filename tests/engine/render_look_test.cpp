@@ -2,7 +2,7 @@
 // from a material ("_Blend", "_Gamma") on textured, solid and translucent draws; the texture
 // copies they need staying few and following the texture's pixels; a particle system clipped
 // by its material's clip range; and the same pixels from the GPU renderer when a display is
-// there to make one (run under a virtual display with SDL_VIDEODRIVER=x11).
+// there to make one (under a virtual display: SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl).
 #include <SDL.h>
 
 #include <cmath>
@@ -195,7 +195,7 @@ TEST_F(LookTest, AParticleSystemIsClippedByItsMaterialsClipRange) {
 TEST_F(LookTest, TheGpuRendererGivesTheSamePixels) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || std::string(driver) == "dummy" || !std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (run under a virtual display with SDL_VIDEODRIVER=x11)";
+        GTEST_SKIP() << "needs a display (run under a virtual display with SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl)";
     Renderer::shutdown();
     RendererConfig config;
     config.windowWidth = 1080;
