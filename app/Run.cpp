@@ -1,5 +1,6 @@
 #include "app/Run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/platform/Requests.h"
 #include "engine/render/Renderer.h"
 #include "gameplay/HeadlessPlay.h"
+#include "progress/PlayerSettings.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -32,7 +34,7 @@ void joinFrameLoop(bool headless) {
     using engine::FramePhase;
     if (!headless) Engine::addHook(FramePhase::Input, [] { engine::Platform::pumpEvents(); });
     Engine::addHook(FramePhase::Input, [] {
-        engine::ScriptedInput::apply(engine::Time::timeAsDouble() + Engine::upcomingDelta());
+        engine::ScriptedInput::apply(engine::Time::unscaledTimeAsDouble() + Engine::upcomingDelta());
     });
     Engine::addHook(FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
     // --drop T=FILE: the file goes into the window's event queue at game time T and arrives through
@@ -76,12 +78,16 @@ void runWindowed(const Options& options) {
         last = frameStart;
         if (dt > kMaxFrame_sec) dt = kMaxFrame_sec;
         engine::Engine::runFrame(dt);
-        // Vsync usually paces us; without it, sleep off the rest of the target frame.
-        const double target_sec = 1.0 / engine::Time::targetFrameRate();
-        const double spent_sec = std::chrono::duration<double>(clock::now() - frameStart).count();
-        if (spent_sec < target_sec * 0.9)
-            std::this_thread::sleep_for(std::chrono::duration<double>(target_sec - spent_sec) * 0.9);
+        // Vsync usually paces us; without it, wait out the rest of the target frame, reading
+        // input every millisecond so that presses keep the time they came in.
+        const auto due = frameStart + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double>(1.0 / engine::Time::targetFrameRate()));
+        for (auto now = clock::now(); now < due; now = clock::now()) {
+            engine::Platform::collectEvents();
+            std::this_thread::sleep_for(std::min<clock::duration>(due - now, std::chrono::milliseconds(1)));
+        }
     }
+    PlayerSettings::rememberWindow();
 }
 
 void runHeadless(const Options& options) {
@@ -117,6 +123,13 @@ int runGame(const Options& options) {
 
     engine::RendererConfig config;
     config.headless = options.headless;
+    if (!options.headless) {
+        config.placement = PlayerSettings::windowPlacement();
+        config.fullscreen = PlayerSettings::fullscreen();
+        // Judging presses at their own time wants input read between frames, which a present
+        // waiting for the display would block.
+        config.vsync = !PlayerSettings::pressTimestamps();
+    }
     if (!engine::Renderer::init(config)) return 1;
     // Nobody hears a headless run: its music is scanned for its length, not decoded.
     if (options.headless) engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "gameplay/GameController.h"
+#include "progress/PlayerSettings.h"
 
 using engine::Color;
 using engine::Vec3;
@@ -106,7 +107,9 @@ void Enemy::followPath() {
 }
 
 void Enemy::show() {
-    const float now = engine::Time::time();
+    // Drawn ahead of the frame clock by the visual offset (the judgment's times stay put).
+    const float offset = PlayerSettings::visualOffset_sec();
+    const float now = engine::Time::time() + offset;
     if (_toBeRemoved || now <= _showCheckTime) return;
     const float appear = getAppearTime();
     if (now <= appear) return;
@@ -114,7 +117,7 @@ void Enemy::show() {
         // From now on the slide's end counts as appeared: it can be released at any time.
         _showedPath = true;
         showPath();
-        if (linkedEnemy) linkedEnemy->overrideAppearTime = now;
+        if (linkedEnemy) linkedEnemy->overrideAppearTime = offset == 0 ? now : appear;
     }
     initNextTargetTrail();
 
@@ -162,7 +165,9 @@ engine::Routine Enemy::nextTargetTrail() {
         co_return;
     }
     // The trail starts to grow AppearDuration before the next target's appear time.
-    const float wait = std::max(next->getAppearTime() - engine::Time::time() - TargetTrail::AppearDuration, 0.0f);
+    const float wait = std::max(next->getAppearTime() - engine::Time::time() - TargetTrail::AppearDuration -
+                                    PlayerSettings::visualOffset_sec(),
+                                0.0f);
     co_await engine::waitSeconds(wait);
     // This routine ends with the target, so a destroyed target makes no trail.
     next = nextEnemy.get();

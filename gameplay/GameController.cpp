@@ -15,11 +15,14 @@
 #include "gameplay/HeadlessPlay.h"
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
+#include "audio/AppAudioController.h"
 #include "progress/GameSave.h"
 #include "progress/ItemController.h"
+#include "screens/BackStack.h"
 #include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
 #include "screens/InitViewController.h"
+#include "screens/PauseOverlayController.h"
 #include "screens/SelectSongController.h"
 #include "screens/SuccessPageController.h"
 #include "uikit/UITweenerAnimation.h"
@@ -96,6 +99,13 @@ void GameController::onEnable() {
     _subscriptions += SelectSongController::OnSongImported.subscribe(
         [this](const std::string& fileName) { onPlayerSongImported(fileName); });
     _subscriptions += SelectSongController::OnClickedRemoveSong.subscribe([this](auto song) { removePlayerSong(song); });
+    _subscriptions += InGameViewController::OnClickedPause.subscribe([this] { pauseGame(); });
+    _subscriptions += PauseOverlayController::OnClickedResume.subscribe([this] { resumeGame(); });
+    _subscriptions += PauseOverlayController::OnClickedRetry.subscribe([this] { onPauseRetry(); });
+    _subscriptions += PauseOverlayController::OnClickedHome.subscribe([this] { onPauseHome(); });
+    _subscriptions += SuccessPageController::OnClickedWatch.subscribe([this] { onClickedWatch(); });
+    _subscriptions += GameOverPageController::OnClickedWatch.subscribe([this] { onClickedWatch(); });
+    _subscriptions += SelectSongController::OnClickedBack.subscribe([this] { onSongListBack(); });
 }
 
 void GameController::onDisable() { _subscriptions.reset(); }
@@ -108,6 +118,12 @@ void GameController::onDestroy() {
 
 void GameController::onApplicationPause(bool paused) {
     if (state == GameState::AppStart || !musicController) return;
+    // A running stage pauses the game: it waits, overlay open, until the player resumes it
+    // (coming back to the window does not start it again by itself).
+    if (state == GameState::Playing && !_leavingStage) {
+        if (paused) pauseGame();
+        return;
+    }
     if (paused)
         musicController->pauseMusic();
     else
@@ -128,6 +144,7 @@ void GameController::init() {
                            std::to_string(songProfiles.size()));
         currentSongProfile = songProfiles.empty() ? nullptr : songProfiles.front();
     }
+    if (ContinueDifficulty && currentSongProfile) currentSongProfile->difficulty = *ContinueDifficulty;
     HeadlessPlay::applyDifficulty(*this);
     _sushi.clear();
     updateCoinsUI();
@@ -157,9 +174,15 @@ void GameController::changeState(GameState to) {
             if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
     } else if (to == GameState::GameOver) {
         InitialMusicTime = 0;
+        keepRun(false);
         startRoutine(openGameOverUI(2));
     }
     state = to;
+    // During play the back key pauses; the pages and lists push their own steps.
+    if (to == GameState::Playing && !_backStep.active())
+        _backStep = BackStack::push([this] { pauseGame(); });
+    else if (to != GameState::Playing)
+        _backStep.reset();
 }
 
 // ---- starting a stage ----------------------------------------------------------------------
@@ -287,6 +310,7 @@ engine::Routine GameController::startStage_action(float delay) {
     for (int i = 0; i < _enemyStep && i < static_cast<int>(enemies.size()); ++i)
         if (Enemy* e = enemies[i].get()) e->destroy();
     if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
+    startRun();
     co_await engine::waitSeconds(delay);
 
     isInCountDown = false;
@@ -304,6 +328,7 @@ engine::Routine GameController::startStage_action(float delay) {
 void GameController::finishStage() {
     changeState(GameState::Finish);
     InitialMusicTime = 0;
+    keepRun(true);
     GameSave::SaveGameData(true);
     startRoutine(showSuccess(4));
 }
@@ -311,7 +336,10 @@ void GameController::finishStage() {
 engine::Routine GameController::openGameOverUI(float delay) {
     co_await engine::waitSeconds(delay);
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
-    if (auto* page = GameOverPageController::GetInstance()) page->openGameOver();
+    if (auto* page = GameOverPageController::GetInstance()) {
+        page->openGameOver();
+        page->setCanWatch(canWatchLastRun());
+    }
     OnPageOpened.raise("gameover");
 }
 
@@ -319,7 +347,11 @@ engine::Routine GameController::showSuccess(float delay) {
     co_await engine::waitSeconds(delay);
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
     _suggestions = getRandomSongProfiles(2, currentSongProfile);
-    if (auto* page = SuccessPageController::GetInstance()) page->openSuccessPage(currentSongProfile, score, _suggestions);
+    if (auto* page = SuccessPageController::GetInstance()) {
+        page->openSuccessPage(currentSongProfile, score, _suggestions);
+        _runResult.canWatch = canWatchLastRun();
+        page->showRunResult(_runResult);
+    }
     OnPageOpened.raise("success");
 }
 
@@ -338,10 +370,16 @@ engine::Routine GameController::toTitleAfterFinish(float delay, std::function<vo
 void GameController::onClickedContinue() {
     AutoStart = true;
     ContinueScore = score;
-    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    ContinuedRun = true;
+    WatchReplay.reset();
+    keepSongForReload();
     const int count = static_cast<int>(enemies.size());
+    int missed = std::min(_enemyStep, count - 1);
+    // A missed slide end resumes from its slide's head: a release cannot be asked for of a
+    // hold that was never started (the head and its path went with the miss).
+    if (missed > 0 && _enemyNotes[missed - 1].duration > 0) missed -= 1;
     // The step of the last target before the missed one.
-    InitialEnemyStep = std::min(_enemyStep, count - 1) - 1;
+    InitialEnemyStep = missed - 1;
     if (InitialEnemyStep < 0) {
         InitialMusicTime = 0;
     } else {
@@ -354,13 +392,15 @@ void GameController::onClickedContinue() {
 
 void GameController::onClickedRetry() {
     AutoStart = true;
-    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    keepSongForReload();
+    startNewRunAfterReload();
     startRoutine(toTitleAfterFinish(0));
 }
 
 void GameController::onClickedHome() {
     OpenSongList = true;
-    if (currentSongProfile) ContinueSongIndex = currentSongProfile->stateID;
+    keepSongForReload();
+    startNewRunAfterReload();
     startRoutine(toTitleAfterFinish(0));
 }
 
@@ -368,7 +408,21 @@ void GameController::playSuggestedSongAtFinish(const SongProfilePtr& song) {
     if (!song) return;
     AutoStart = true;
     ContinueSongIndex = song->stateID;
+    ContinueDifficulty = song->difficulty;
+    startNewRunAfterReload();
     startRoutine(toTitleAfterFinish(0));
+}
+
+void GameController::keepSongForReload() {
+    if (!currentSongProfile) return;
+    ContinueSongIndex = currentSongProfile->stateID;
+    ContinueDifficulty = currentSongProfile->difficulty;
+}
+
+void GameController::startNewRunAfterReload() {
+    ContinuedRun = false;
+    RunStartCoins = -1;
+    WatchReplay.reset();
 }
 
 void GameController::onClickPlaySongAfterFinish(const SongProfilePtr& song) {
@@ -398,6 +452,13 @@ void GameController::openSongList() {
     }
     if (text) text->setText("");
     changeState(GameState::Menu);
+}
+
+void GameController::onSongListBack() {
+    // The list's back control (and the back key): the title again, with the song it shows.
+    if (state != GameState::Menu) return;
+    if (auto* list = SelectSongController::GetInstance()) list->closeSongList();
+    changeState(GameState::Title);
 }
 
 void GameController::previewSong(const SongProfilePtr& song) {
@@ -509,6 +570,11 @@ void GameController::addCoins(int amount, bool /*playVFX*/) {
 void GameController::updateScoreUI() {
     if (text_score) text_score->setText(std::to_string(score));
     if (auto* hud = InGameViewController::GetInstance()) hud->updateScore(score);
+}
+
+void GameController::playSound(const char* name) const {
+    // Through the audio controller, so the sound switch governs it.
+    if (AppAudioController* audio = AppAudioController::Instance()) audio->playSFX(name);
 }
 
 void GameController::updateCoinsUI() {

@@ -12,9 +12,12 @@
 //   timing and hit judgment, the per-frame loop                       GameJudgment.cpp
 //   stage generation (the walk itself is StageGenerator)              GameStage.cpp
 //   kitchen and environment look                                      GameKitchen.cpp
+//   pause, resume count-down, leaving a paused stage                  GamePause.cpp
+//   the run's results: best scores, replays kept and watched          GameRun.cpp
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,9 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/TextMesh.h"
 #include "gameplay/StageGenerator.h"
+#include "progress/Replays.h"
 #include "screens/SongProfile.h"
+#include "screens/SuccessPageController.h"
 #include "tween/Tween.h"
 
 class Enemy;
@@ -63,6 +68,13 @@ public:
     static inline int ContinueSongIndex = -1;    // after the reload, the song to select (-1: the first)
     static inline int ContinueScore = -1;        // after the reload, the score to resume with (-1: 0)
     static inline float _InterstialTime = 0;     // no interstitial is asked for before this time
+    // After the reload, the difficulty of the selected song (the title's choice survives a
+    // retry, home or continue; none: the song list's own).
+    static inline std::optional<Quillon::Data::Difficulty> ContinueDifficulty;
+    static inline bool ContinuedRun = false;     // the run on its way went through a continue
+    static inline int RunStartCoins = -1;        // the coins when the run began (-1: not begun)
+    // After the reload, play this replay instead of the player's input.
+    static inline std::optional<Replay> WatchReplay;
 
     // Raised for every judgment, hold tick and late miss (headless reports listen).
     static inline engine::Event<const Judgment&> OnJudged;
@@ -164,6 +176,32 @@ public:
     void showInterstial();
     void delayInterstital();
 
+    // ---- pause ----
+    enum class PauseState { None, Paused, Resuming };
+    static constexpr float kResumeStep_sec = 0.8f;  // each digit of the resume count-down
+    // Stops a running stage where it is (music, targets, routines, the judgment) and opens
+    // the pause overlay: Escape, the HUD's pause button and a focus loss.
+    void pauseGame();
+    // From the overlay: 3, 2, 1 on real time, then the stage and the music go on.
+    void resumeGame();
+    // Retry and home from the overlay, through the game's own reloads.
+    void onPauseRetry();
+    void onPauseHome();
+    PauseState pauseState() const { return _pause; }
+
+    // ---- the run's results ----
+    struct RunStats {
+        int perfect = 0, good = 0, longestRun = 0;
+    };
+    const RunStats& runStats() const { return _runStats; }
+    // The stage's presses and releases so far, as a replay (its origin: the song's start).
+    const Replay& recording() const { return _recording; }
+    bool watching() const { return _watching; }
+    // From an end page: reload and play the last run of this song and difficulty.
+    void onClickedWatch();
+    // Back from the song list to the title.
+    void onSongListBack();
+
     // ---- timing and judgment ----
     float getMusicDelay() const;
     float getBestFireTime(const Enemy* e = nullptr) const;
@@ -242,7 +280,26 @@ private:
     engine::Routine reopenAfterLockedSong(WatchAdReason reason);
     void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
     void judgeFrame();
+    void judgeInput(int hitType, float fireTime);
+    void lateCheck();
     void holdTicks();
+    // When an edge of this frame happened, on the frame clock: its own time with press
+    // timestamps on, else the frame's.
+    float inputTime(bool down) const;
+    bool pressOnControl() const;
+    void recordInput();
+    void releaseHeldSlideAfterPause();
+    void updateGradeArea();
+    engine::Routine resumeCountDown();
+    void finishResume();
+    void leavePause();
+    void startRun();
+    void keepRun(bool finished);
+    void lineUpReplay(double origin_sec);
+    void playSound(const char* name) const;
+    void keepSongForReload();
+    void startNewRunAfterReload();
+    bool canWatchLastRun() const;
     float bestFireTimeOf(const Quillon::Data::NoteData& note) const;
     void report(int hitType, float t, const char* grade, bool marginal) const;
     void makeTarget(int index, const Quillon::Data::NoteData& data, Enemy*& previous);
@@ -277,4 +334,20 @@ private:
     int _numTransferringIngredients = 0;
     tween::TweenPtr _tweener_sushi;
     int _previousMinCamIndex = -1;
+
+    // pause
+    PauseState _pause = PauseState::None;
+    engine::RoutineHandle _resumeRoutine;
+    double _pausedAt_unscaled = 0;
+    float _pausedAt = 0;  // the frame clock when the stage stopped
+    bool _releaseCheckAfterPause = false;
+    bool _leavingStage = false;  // a reload from the overlay is on its way: nothing more is judged
+    engine::Subscription _backStep;
+    // the run
+    RunStats _runStats;
+    Replay _recording;
+    bool _recordingOn = false;
+    bool _watching = false;
+    bool _stageFromStart = false;  // this stage began at the first target
+    SuccessRunInfo _runResult;     // for the success page
 };

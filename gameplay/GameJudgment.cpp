@@ -8,13 +8,17 @@
 #include "engine/render/ParticleSystem.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
+#include "progress/PlayerSettings.h"
+#include "ui/Input.h"
 
 using engine::Time;
 
 // ---- timing model --------------------------------------------------------------------------
 
 float GameController::getMusicDelay() const {
-    if (isInCountDown) return 0;
+    // The audio offset counts from the count-down on, so that no target jumps when the music
+    // starts (with the default offset of 0 the count-down's delay is 0).
+    if (isInCountDown) return -PlayerSettings::audioOffset_sec();
     // How far the music runs ahead of the engine's time line that started at startStageTime.
     return musicPosition() - InitialMusicTime - (Time::time() - startStageTime);
 }
@@ -67,18 +71,47 @@ bool GameController::checkPerfect(float fireTime) const {
 }
 
 void GameController::update() {
+    // Nothing is judged, recorded or ticked while the stage is paused, nor once it is left.
+    if (_pause != PauseState::None || _leavingStage) return;
+    recordInput();
+    releaseHeldSlideAfterPause();
     judgeFrame();
     holdTicks();
+    updateGradeArea();
+}
+
+float GameController::inputTime(bool down) const {
+    const float now = Time::time();
+    if (!PlayerSettings::pressTimestamps()) return now;
+    // The edge's age is on the unscaled clock; the stage runs at time scale 1. An edge never
+    // counts from before the frame that read it began.
+    const double age = down ? engine::Input::pointerDownAge_sec() : engine::Input::pointerUpAge_sec();
+    return now - static_cast<float>(std::min(age * Time::timeScale(), static_cast<double>(Time::deltaTime())));
+}
+
+bool GameController::pressOnControl() const {
+    // A press on the HUD's pause button works the button, not the play field.
+    return ui::Camera::overControl(engine::Input::pointerPosition());
 }
 
 void GameController::judgeFrame() {
-    const int hitType = engine::Input::pointerDown() ? 1 : (engine::Input::pointerUp() ? 2 : 0);
-    if (hitType == _currentHitType && state == GameState::Playing && canFire()) {
-        Enemy* current = currentEnemy();
-        const float fireTime = Time::time();
-        bool marginal = false;
-        // The early limit applies to every target except a slide's end.
-        if (checkHit(fireTime, hitType, !current->waveEnd, marginal)) {
+    const bool down = engine::Input::pointerDown();
+    const int hitType = down ? 1 : (engine::Input::pointerUp() ? 2 : 0);
+    if (hitType == _currentHitType && state == GameState::Playing && canFire() && !(down && pressOnControl())) {
+        const float fireTime = inputTime(hitType == 1);
+        // With press timestamps a press may come from before the frame: before its target
+        // appeared it is ignored, as a press read then would have been.
+        if (fireTime > getAppearTime(currentEnemy())) judgeInput(hitType, fireTime);
+    }
+    lateCheck();
+}
+
+void GameController::judgeInput(int hitType, float fireTime) {
+    Enemy* current = currentEnemy();
+    if (!current) return;
+    bool marginal = false;
+    // The early limit applies to every target except a slide's end.
+    if (checkHit(fireTime, hitType, !current->waveEnd, marginal)) {
             const bool perfect = checkPerfect(fireTime);
             if (current->havePath) {
                 // A slide's head stays on screen while its rings travel; no coin for it.
@@ -88,7 +121,8 @@ void GameController::judgeFrame() {
                 current->followPath();
             } else {
                 _inPath = false;
-                if (perfect) addCoins(1, false);
+                // A replay being watched earns nothing.
+                if (perfect && !_watching) addCoins(1, false);
                 hitEnemy(current);
             }
             if (!marginal) {
@@ -96,16 +130,21 @@ void GameController::judgeFrame() {
                 playTargetHitVFX();
             }
             ++_combo;
+            ++(perfect ? _runStats.perfect : _runStats.good);
+            _runStats.longestRun = std::max(_runStats.longestRun, _combo);
+            if (PlayerSettings::hitSounds()) playSound("hit");
             startRoutine(changeInfoText_action(perfect ? "PERFECT" : "GOOD", 0));
             score = std::max(0, score + (perfect ? 100 : 50));
             if (state == GameState::Playing) updateScoreUI();
             report(hitType, fireTime, perfect ? "PERFECT" : "GOOD", marginal);
             advanceStageProgress();
-        } else {
-            report(hitType, fireTime, "MISS", marginal);
-            miss(true);
-        }
+    } else {
+        report(hitType, fireTime, "MISS", marginal);
+        miss(true);
     }
+}
+
+void GameController::lateCheck() {
     // The late check looks at the target made current by any advance above.
     if (state == GameState::Playing) {
         if (const Enemy* current = currentEnemy()) {
@@ -153,6 +192,9 @@ void GameController::report(int hitType, float t, const char* grade, bool margin
 void GameController::miss(bool missEffect) {
     _inPath = false;
     _combo = 0;
+    // The HUD says so (the last grade would stay up otherwise), after any grade of this frame.
+    startRoutine(changeInfoText_action("MISS", 0));
+    playSound("miss");
     Enemy* current = currentEnemy();
     const engine::Vec3 where = current ? current->transform().position() : engine::Vec3{};
     if (current) destroyEnemy(current, true);

@@ -32,6 +32,7 @@ struct Session {
     bool reportFailed = false;  // said once
     int quitHook = 0;
     std::string loadError;
+    bool replayLinedUp = false;
     std::vector<GameController::Judgment> judgments;
     engine::Subscription judgedSub, pageSub, failedSub;
 };
@@ -136,6 +137,20 @@ void HeadlessPlay::applyCommandLineOnce() {
     s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
     s.failedSub = GameController::OnSongFailedToLoad.subscribe(songFailed);
     s.quitHook = engine::Engine::addHook(engine::FramePhase::Quit, [] { HeadlessPlay::finish(); });
+}
+
+void HeadlessPlay::stageStarting(double origin_sec) {
+    Session& s = session();
+    if (s.replayLinedUp || !engine::CommandLine::has("input")) return;
+    s.replayLinedUp = true;
+    const auto pending = engine::ScriptedInput::pending();
+    if (pending.empty() || pending.front().down || engine::Input::pointerHeld()) return;
+    // The script waits on the unscaled clock, ahead of the frame clock by every pause so far.
+    const double now_origin = origin_sec + (engine::Time::unscaledTimeAsDouble() - engine::Time::timeAsDouble());
+    const double shift = now_origin - pending.front().t_sec;
+    if (shift == 0) return;
+    engine::ScriptedInput::shiftPending(shift);
+    engine::Log::info("The input script is a replay: lined up on this stage (moved by " + std::to_string(shift) + " s)");
 }
 
 void HeadlessPlay::applyDifficulty(GameController& controller) {

@@ -26,6 +26,10 @@ public:
     static void applyCommandLineOnce();
     // The --difficulty of the --song, set on the selected song after every reload.
     static void applyDifficulty(GameController& controller);
+    // A stage's start routine begins; origin_sec is when its song's start will be heard. A
+    // script that is a replay (its next event is a release with nothing held: the replay's
+    // origin) is lined up on the first such stage, so a run recorded at any time replays.
+    static void stageStarting(double origin_sec);
     // Writes the report (again: the latest state wins), if one was asked for. Runs by itself
     // when the engine shuts down, after every behaviour's quit (the save at quit among them).
     static void finish();

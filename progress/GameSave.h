@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "progress/BestScore.h"
+
 class GameSave {
 public:
     // Serialized by field name, in this order. A record made with GameData{} (or read from
@@ -33,6 +35,8 @@ public:
         int lastStageLogged = 0;
         bool canContinue = false;
         std::vector<std::string> items;
+        // Per song and difficulty (added later: a save without it reads as none yet).
+        std::vector<BestScore> bestScores;
 
         static GameData NewSave();
         bool operator==(const GameData&) const = default;
@@ -49,6 +53,7 @@ public:
             field("lastStageLogged", self.lastStageLogged);
             field("canContinue", self.canContinue);
             field("items", self.items);
+            field("bestScores", self.bestScores);
         }
     };
 

@@ -13,13 +13,16 @@
 //         }
 //     };
 //
-// Field types: bool, int, std::string, std::vector<std::string>. Reading keeps a record's
-// default for every element the text lacks and ignores elements it does not know.
+// Field types: bool, int, std::string, std::vector<std::string>, and a list of records that
+// take part the same way (one element per entry, named after the entry's XmlName). Reading
+// keeps a record's default for every element the text lacks and ignores elements it does
+// not know.
 //
 // Every failure is logged and swallowed: a failed save leaves the stored copy as it was (and
 // says why through LastFailure), a failed load gives none.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -27,6 +30,10 @@
 
 #include "engine/platform/DiskProblem.h"
 #include "sdk/save/SaveFile.h"
+
+// A record that lists its fields for the serializer.
+template <class T>
+concept XmlRecord = requires { T::XmlName; };
 
 class XMLSerializer {
 public:
@@ -127,4 +134,24 @@ private:
     static void readField(pugi::xml_node parent, const char* name, int& value);
     static void readField(pugi::xml_node parent, const char* name, std::string& value);
     static void readField(pugi::xml_node parent, const char* name, std::vector<std::string>& value);
+
+    template <XmlRecord R>
+    static void writeField(pugi::xml_node parent, const char* name, const std::vector<R>& value) {
+        pugi::xml_node list = parent.append_child(name);
+        for (const R& entry : value) {
+            pugi::xml_node node = list.append_child(R::XmlName);
+            R::xmlFields(entry, [&](const char* field, const auto& v) { writeField(node, field, v); });
+        }
+    }
+    template <XmlRecord R>
+    static void readField(pugi::xml_node parent, const char* name, std::vector<R>& value) {
+        const pugi::xml_node list = parent.child(name);
+        if (!list) return;
+        value.clear();
+        for (const pugi::xml_node node : list.children(R::XmlName)) {
+            R entry{};
+            R::xmlFields(entry, [&](const char* field, auto& v) { readField(node, field, v); });
+            value.push_back(std::move(entry));
+        }
+    }
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "screens/SongProfile.h"
 #include "ui/Controls.h"
+#include "ui/Widget.h"
 
 void DifficultyButton::start() {
     if (!button) {
@@ -14,6 +15,22 @@ void DifficultyButton::start() {
     button->clickCallbacks.push_back([self] {
         if (self) self->choose();
     });
+}
+
+void DifficultyButton::update() {
+    const SongProfilePtr song = CurrentSong::get();
+    const bool chosen = song && song->difficulty == difficulty;
+    if (_shown && chosen == _chosen) return;
+    show(chosen);
+}
+
+void DifficultyButton::show(bool chosen) {
+    _chosen = chosen;
+    _shown = true;
+    std::vector<ui::Widget*> widgets;
+    gameObject().getComponentsInChildren(widgets, true);
+    for (ui::Widget* w : widgets) w->setAlpha(chosen ? 1.0f : kDimmedAlpha);
+    gameObject().transform().setLocalScale(chosen ? engine::Vec3{1.08f, 1.08f, 1} : engine::Vec3{1, 1, 1});
 }
 
 void DifficultyButton::choose() {

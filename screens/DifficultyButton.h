@@ -1,6 +1,6 @@
 // A difficulty button of the title screen: a click sets the difficulty of the song the game
-// has selected (CurrentSong) to this button's difficulty. The game hides these buttons when a
-// stage starts.
+// has selected (CurrentSong) to this button's difficulty. The button of the chosen difficulty
+// stands out; the others are dimmed. The game hides these buttons when a stage starts.
 #pragma once
 
 #include "content/NoteData.h"
@@ -17,7 +17,17 @@ public:
 
     // What a click does (also callable directly).
     void choose();
+    bool chosen() const { return _chosen; }
+
+    // How a button that is not chosen shows.
+    static constexpr float kDimmedAlpha = 0.45f;
 
 protected:
     void start() override;
+    void update() override;
+
+private:
+    void show(bool chosen);
+    bool _chosen = false;
+    bool _shown = false;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "screens/BackStack.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 #include "ui/Tweener.h"
@@ -32,6 +33,13 @@ void GameOverPageController::openGameOver() {
     _countDownFinished = false;
     _isClosingCountDown = false;
     _isClosingPage = false;
+    _backStep = BackStack::push([this] {
+        clicked(_isClosingCountDown ? GameOverPageButtonType::Home : GameOverPageButtonType::No);
+    });
+}
+
+void GameOverPageController::setCanWatch(bool canWatch) {
+    if (go_watch) go_watch->setActive(canWatch);
 }
 
 void GameOverPageController::updateCounter(float f) {
@@ -64,6 +72,7 @@ void GameOverPageController::countDownFinish() {
 void GameOverPageController::closeGameover() {
     if (uiTweenerAnimation_root) uiTweenerAnimation_root->PlayAndDisable("close", true, true);
     _isClosingPage = true;
+    _backStep.reset();
 }
 
 void GameOverPageController::clicked(GameOverPageButtonType type) {
@@ -84,6 +93,10 @@ void GameOverPageController::clicked(GameOverPageButtonType type) {
         case GameOverPageButtonType::Retry:
             if (_isClosingPage) return;
             OnClickedRetry.raise();
+            break;
+        case GameOverPageButtonType::Watch:
+            if (_isClosingPage) return;
+            OnClickedWatch.raise();
             break;
     }
 }

@@ -10,7 +10,8 @@
 //   "openCounter"             the counter ring and the continue button come in
 //   "openNo"                  the "No thanks" choice appears
 //   "closeCounter"            the counter and the continue button leave
-//   "openGameOver"            home and retry come in
+//   "openGameOver"            home and retry come in (and watch, when the run was kept)
+// The back key declines the offer while it runs, and takes the home choice after.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class Tweener;
 class TweenValue;
 class UITweenerAnimation;
 
-enum class GameOverPageButtonType : int32_t { Continue = 0, No = 1, Home = 2, Retry = 3 };
+enum class GameOverPageButtonType : int32_t { Continue = 0, No = 1, Home = 2, Retry = 3, Watch = 4 };
 
 class GameOverPageController : public engine::Behaviour {
 public:
@@ -36,6 +37,7 @@ public:
     static inline engine::Event<> OnClickedSkip;
     static inline engine::Event<> OnClickedHome;
     static inline engine::Event<> OnClickedRetry;
+    static inline engine::Event<> OnClickedWatch;
 
     engine::Handle<ui::Sprite> uis_counter;
     engine::Handle<ui::Label> uiLabel_counter;
@@ -44,6 +46,7 @@ public:
     engine::Handle<TweenValue> tweenValue;
     engine::Handle<ui::Tweener> ts_counter;  // pulses the counter when its number changes
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;
+    engine::Handle<engine::GameObject> go_watch;  // the watch choice: shown when there is a run to watch
 
     static GameOverPageController* GetInstance() { return _Instance.get(); }
 
@@ -54,6 +57,7 @@ public:
     void countDownFinish();
     void clickedSkip() { countDownFinish(); }
     void closeGameover();
+    void setCanWatch(bool canWatch);
     void clicked(GameOverPageButtonType type);
 
     bool isClosingCountDown() const { return _isClosingCountDown; }
@@ -68,6 +72,7 @@ private:
     bool _isClosingCountDown = false;
     bool _isClosingPage = false;
     bool _countDownFinished = false;
+    engine::Subscription _backStep;
     static inline Quillon::Utils::InstanceSlot<GameOverPageController> _Instance;
 };
 

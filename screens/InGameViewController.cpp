@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "screens/SettingsPageController.h"
+#include "screens/SongProfile.h"
 #include "ui/Label.h"
+#include "ui/Panel.h"
 #include "ui/Sprite.h"
 #include "uikit/TweenComponents.h"
 #include "uikit/UITweenerAnimation.h"
@@ -39,6 +43,45 @@ void InGameViewController::closeHomeButton() {
     _isClosingHome = true;
 }
 
+void InGameViewController::openPauseButton() { playAnimation("openPause"); }
+
+void InGameViewController::closePauseButton() { playAnimation("closePause"); }
+
+void InGameViewController::setGradeCovered(bool covered) { _gradeCovered = covered; }
+
+engine::Vec2 InGameViewController::gradeAreaCenter() const {
+    if (!go_gradeArea) return {0, 550};
+    const engine::Vec3 p = go_gradeArea->transform().position();
+    return {p.x, p.y};
+}
+
+void InGameViewController::showReplayMark(bool on) {
+    if (uiLabel_replay) uiLabel_replay->gameObject().setActive(on);
+}
+
+void InGameViewController::update() {
+    // The grade area eases toward its alpha on real time (a paused stage keeps its HUD live).
+    const float target = _gradeCovered ? coveredAlpha : 1.0f;
+    if (_gradeAlpha != target) {
+        const float step = gradeFade_perSec * engine::Time::unscaledDeltaTime();
+        _gradeAlpha = _gradeAlpha < target ? std::min(target, _gradeAlpha + step) : std::max(target, _gradeAlpha - step);
+        if (go_gradeArea)
+            if (auto* panel = go_gradeArea->getComponent<ui::Panel>()) panel->setAlpha(_gradeAlpha);
+    }
+    updateTapToStartSong();
+}
+
+void InGameViewController::updateTapToStartSong() {
+    if (!uiLabel_tapToStartSong || !go_tapToStart || !go_tapToStart->activeInHierarchy()) return;
+    const SongProfilePtr song = CurrentSong::get();
+    const int difficulty = song ? static_cast<int>(song->difficulty) : -1;
+    if (song.get() == _shownSong && difficulty == _shownDifficulty) return;
+    _shownSong = song.get();
+    _shownDifficulty = difficulty;
+    uiLabel_tapToStartSong->setText(
+        song ? song->name + "  \xC2\xB7  " + std::string(Quillon::Data::difficultyName(song->difficulty)) : std::string());
+}
+
 void InGameViewController::openProgressBar() { playAnimation("openProgress"); }
 
 void InGameViewController::closeProgressBar() { playAnimation("closeProgress"); }
@@ -49,7 +92,10 @@ void InGameViewController::updateCountDown(const std::string& s) {
 }
 
 void InGameViewController::updateGrade(const std::string& s, int combo) {
-    if (uiLabel_grade) uiLabel_grade->setText(s);
+    if (uiLabel_grade) {
+        uiLabel_grade->setText(s);
+        uiLabel_grade->setColor(s == "MISS" ? missColor : gradeColor);
+    }
     playAnimation("getGrade");
     // A run shorter than kMinComboShown is not a combo yet: the label stays empty.
     const bool show = combo >= kMinComboShown;
@@ -108,6 +154,13 @@ void InGameViewController::clicked(InGameViewButtonType type) {
             OnClickedHome.raise();
             closeInGameUI();
             break;
+        case InGameViewButtonType::Pause:
+            OnClickedPause.raise();
+            return;
+        case InGameViewButtonType::Settings:
+            if (_isClosingHome) return;
+            if (auto* settings = SettingsPageController::GetInstance()) settings->openSettings();
+            return;
         default:
             return;
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Platform.h"
 #include "screens/SongImportJob.h"
+#include "screens/BackStack.h"
 #include "screens/SongSelect.h"
 #include "ui/Sprite.h"
 #include "ui/Controls.h"
@@ -36,11 +37,18 @@ void SelectSongController::openSongList(const SongProfileList& l_s) {
     updateCurrentSongName(current ? current->name : std::string());
     if (uiScrollView_songSelect) uiScrollView_songSelect->resetPosition();
     _isClosing = false;
+    _backStep = BackStack::push([this] { clickedBack(); });
 }
 
 void SelectSongController::closeSongList() {
     if (uiTweenerAnimation_root) uiTweenerAnimation_root->PlayAndDisable("close", true, true);
     _isClosing = true;
+    _backStep.reset();
+}
+
+void SelectSongController::clickedBack() {
+    if (_isClosing) return;
+    OnClickedBack.raise();
 }
 
 void SelectSongController::genList(const SongProfileList& l_sp) {

@@ -11,6 +11,8 @@
 // which song was added (GameController rebuilds the list and selects it), and a failure is shown
 // with its reason. A player's song's entry has a remove control; its second tap raises
 // OnClickedRemoveSong.
+//
+// The back control (and the back key) raises OnClickedBack while the list is open.
 #pragma once
 
 #include <memory>
@@ -20,6 +22,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "screens/SongProfile.h"
+#include "ui/Input.h"
 #include "utils/Singleton.h"
 
 namespace ui {
@@ -41,6 +44,7 @@ public:
     static inline engine::Event<SongProfilePtr> OnClickedRemoveSong;
     // Raised with the songs each time the entries have been built (the song roulette listens).
     static inline engine::Event<const SongProfileList&> OnListBuilt;
+    static inline engine::Event<> OnClickedBack;
 
     engine::Template go_songSelect;  // builds one entry (an object carrying a SongSelect)
     engine::Handle<ui::Grid> uigrid_songList;
@@ -75,6 +79,7 @@ public:
     bool isImporting() const { return static_cast<bool>(_import); }
     // A line on the import panel for messageSeconds: what was added, or what went wrong.
     void showMessage(const std::string& text, bool isError);
+    void clickedBack();
 
     bool isClosing() const { return _isClosing; }
     bool isOpen() const;
@@ -96,7 +101,17 @@ private:
     int _shownPercent = -1;
     std::string _shownStage;
     engine::Subscription _dropSubscription;
+    engine::Subscription _backStep;
     static inline Quillon::Utils::InstanceSlot<SelectSongController> _Instance;
+};
+
+// The song list's back control.
+class SongListBackButton : public engine::Behaviour, public ui::PointerHandler {
+public:
+    engine::Handle<SelectSongController> controller;
+    void onClick() override {
+        if (controller) controller->clickedBack();
+    }
 };
 
 // Destroys every child of parent now from the layout's point of view: they are deactivated

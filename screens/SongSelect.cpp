@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "progress/BestScores.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 
@@ -28,6 +29,11 @@ void SongSelect::updateSongInfo(SongProfilePtr sp, Callback playButton, Callback
     if (go_video) go_video->setActive(!_profile->canPlay);
     if (uis_difficulties)
         uis_difficulties->setFillAmount(static_cast<float>(static_cast<int>(_profile->difficulty)) / 5.0f);
+    if (uiLabel_best) {
+        const BestScore* best =
+            BestScores::find(_profile->fileName, std::string(Quillon::Data::difficultyName(_profile->difficulty)));
+        uiLabel_best->setText(best && best->score > 0 ? "BEST " + std::to_string(best->score) : std::string());
+    }
     if (songLabelAnimation) songLabelAnimation->checkingDoAnimation();
 }
 

@@ -1,5 +1,6 @@
 // One entry of a song list: the song's name (scrolling when too wide), its difficulty as a row
-// of chillies, and a play mark (unlocked) or a video mark (locked). Tapping the mark plays the
+// of chillies, the player's best score there (saved with the game data, for the song's
+// difficulty), and a play mark (unlocked) or a video mark (locked). Tapping the mark plays the
 // song, tapping the entry previews it. The same entry serves the song list and the success
 // page's suggestions; whoever fills it says what play and preview do.
 //
@@ -36,6 +37,7 @@ public:
     engine::Handle<engine::GameObject> go_play;
     engine::Handle<engine::GameObject> go_video;
     engine::Handle<ui::Sprite> uis_difficulties;
+    engine::Handle<ui::Label> uiLabel_best;  // "BEST 1234", empty before the song is finished
     engine::Handle<SongButton> button;
     engine::Handle<SongPreview> preview;
     engine::Handle<SongLabelAnimation> songLabelAnimation;

@@ -2,6 +2,7 @@
 #include "screens/SuccessPageController.h"
 
 #include "engine/core/Log.h"
+#include "screens/BackStack.h"
 #include "screens/SelectSongController.h"
 #include "screens/SongSelect.h"
 #include "ui/Controls.h"
@@ -44,6 +45,31 @@ void SuccessPageController::openSuccessPage(SongProfilePtr sp, int score, const 
         invoke(&SuccessPageController::showBotButton, kBotButtonAloneDelay_sec);
     }
     _isClosing = false;
+    showRunResult(SuccessRunInfo{});
+    _backStep = BackStack::push([this] { clicked(SuccessPageButtonType::Home); });
+}
+
+void SuccessPageController::showRunResult(const SuccessRunInfo& info) {
+    if (go_newBest) go_newBest->setActive(info.newBest);
+    if (info.newBest && ts_newBest) {
+        ts_newBest->resetToBeginning();
+        ts_newBest->playForward();
+    }
+    if (uiLabel_best) {
+        std::string text;
+        if (info.replay) text = "REPLAY";
+        else if (info.continued) text = "CONTINUED RUN";
+        else if (!info.newBest && info.bestScore > 0) text = "BEST " + std::to_string(info.bestScore);
+        uiLabel_best->setText(text);
+    }
+    if (uiLabel_run) {
+        const int hits = info.perfect + info.good;
+        uiLabel_run->setText(hits == 0 ? std::string()
+                                       : std::to_string(info.perfect) + " PERFECT  \xC2\xB7  " + std::to_string(info.good) +
+                                             " GOOD  \xC2\xB7  RUN " + std::to_string(info.longestRun));
+    }
+    if (uiLabel_coins) uiLabel_coins->setText("+" + std::to_string(info.coinsEarned));
+    if (go_watch) go_watch->setActive(info.canWatch);
 }
 
 void SuccessPageController::fillSuggestions(const SongProfileList& songs) {
@@ -87,12 +113,14 @@ void SuccessPageController::showBotButton() {
 void SuccessPageController::closeSuccessPage() {
     if (uiTweenerAnimation_root) uiTweenerAnimation_root->PlayAndDisable("close", true, true);
     _isClosing = true;
+    _backStep.reset();
 }
 
 void SuccessPageController::clicked(SuccessPageButtonType type) {
     if (_isClosing) return;
     if (type == SuccessPageButtonType::Retry) OnClickedRetry.raise();
     else if (type == SuccessPageButtonType::Home) OnClickedHome.raise();
+    else if (type == SuccessPageButtonType::Watch) OnClickedWatch.raise();
     closeSuccessPage();
 }
 

@@ -53,6 +53,13 @@ void maxWidgetDepth(const engine::GameObject& o, int& depth, bool& any) {
     for (const engine::GameObject* child : o.children()) maxWidgetDepth(*child, depth, any);
 }
 
+bool hearsPointer(const engine::GameObject& o) {
+    for (const auto& c : o.components())
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get()))
+            if (auto* b = dynamic_cast<engine::Behaviour*>(h); b && b->isActiveAndEnabled()) return true;
+    return false;
+}
+
 // A collider on a widget that is not seen (faded out, collapsed to no size) catches nothing.
 bool catches(const Collider& c) {
     const engine::Vec3 s = c.transform().lossyScale();
@@ -127,6 +134,11 @@ engine::GameObject* Camera::raycast(engine::Vec2 p) {
     return best;
 }
 
+bool Camera::overControl(engine::Vec2 screenPosition) {
+    const engine::GameObject* hit = raycast(screenToUi(screenPosition));
+    return hit && hearsPointer(*hit);
+}
+
 void Camera::onEnable() { Toolkit::ensureInstalled(); CS().cameras.add(this); }
 
 void Camera::onDisable() {
@@ -165,7 +177,10 @@ void Camera::update() {
         Touch& t = s.touch;
         engine::GameObject* pressed = t.pressed.get();
         sendPress(pressed, false);
-        if (pressed && t.clickable && hit == pressed) sendClick(pressed);
+        if (pressed && t.clickable && hit == pressed) {
+            if (hearsPointer(*pressed)) OnClick.raise(pressed);
+            sendClick(pressed);
+        }
         s.touching = false;
     }
 }

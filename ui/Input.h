@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "ui/Types.h"
 
@@ -57,6 +58,13 @@ struct Touch {
 
 class Camera : public engine::Behaviour {
 public:
+    // Raised for every click delivered to an object that hears pointer messages (just before
+    // its handlers run): the game plays its tap sound from here.
+    static inline engine::Event<engine::GameObject*> OnClick;
+    // Whether the pointer at a screen position (logical pixels) is over an object that hears
+    // pointer messages: a press there works a control rather than the play field.
+    static bool overControl(engine::Vec2 screenPosition);
+
     // A release further than this from the press is a drag, not a click (logical pixels).
     float clickThreshold = 40;
 

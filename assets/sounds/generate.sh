@@ -5,6 +5,8 @@
 #   gotNewItem.wav  landing on a reward: a rising major arpeggio with a soft tail
 #   hit.wav         a hit: a crisp wooden tick
 #   miss.wav        a miss: a low falling buzz
+#   tap.wav         a tap on a button: a soft, short pop
+#   tick.wav        the calibration's metronome: a sharp click with a clear start
 set -euo pipefail
 cd "$(dirname "$0")"
 # -D: no dither; -R: the same noise on every run, so the files come out identical.
@@ -33,3 +35,10 @@ sox "${mono[@]}" -n -b 16 hit.wav synth 0.035 pinknoise synth 0.035 sine amod 12
 # A sawtooth falling from 220 to 90 Hz, darkened and shaken.
 sox "${mono[@]}" -n -b 16 miss.wav synth 0.32 sawtooth 220:90 fade q 0.005 0.32 0.2 lowpass 900 tremolo 28 40 \
     gain -n -5 channels 2
+
+# A sine dropping an octave in 40 ms: a pop rather than a click.
+sox "${mono[@]}" -n -b 16 tap.wav synth 0.04 sine 900:450 fade q 0.001 0.04 0.03 gain -n -10 channels 2
+
+# A bright sine with an instant attack: the sound starts on its first sample, so a beat is
+# heard exactly when it is played.
+sox "${mono[@]}" -n -b 16 tick.wav synth 0.03 sine 2000 fade h 0 0.03 0.025 gain -n -4 channels 2

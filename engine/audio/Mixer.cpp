@@ -279,6 +279,10 @@ void Mixer::mixVoice(int index, float* out, int frames, int64_t dsp_start) {
             v.segEndDsp = dsp_start;
             v.advancing = false;
             v.touched = true;
+        } else if (!v.started && v.segEndDsp == kOpenEnd) {
+            // Paused before its first buffer: it stands at its start until it plays.
+            v.segEndDsp = v.segStartDsp;
+            v.touched = true;
         }
         return;
     }

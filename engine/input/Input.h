@@ -3,6 +3,13 @@
 // Space, Z and X keys all act as the pointer; the pointer is held while any of them is.
 // The platform layer, scripted input and tests feed it through press/release/move; edges
 // are cleared when a frame begins.
+//
+// Each edge also says how long before the frame it happened (its age, unscaled seconds):
+// a press read on this frame may have come in up to a frame earlier. The platform and the
+// scripted input give the age they know; a caller that gives none means "at the frame".
+//
+// Two keys that are not the pointer reach the game as edges too: Back (Escape) and
+// Fullscreen (F11).
 #pragma once
 
 #include "engine/core/Math.h"
@@ -10,6 +17,7 @@
 namespace engine {
 
 enum class PointerSource { Mouse = 1, Touch = 2, KeySpace = 4, KeyZ = 8, KeyX = 16, Script = 32 };
+enum class Key { Back = 0, Fullscreen = 1 };
 
 class Input {
 public:
@@ -17,18 +25,44 @@ public:
     static bool pointerUp() { return s_up; }
     static bool pointerHeld() { return s_held != 0; }
     static Vec2 pointerPosition() { return s_position; }
+    // How long before this frame's time the first press / release of the frame happened
+    // (unscaled seconds, 0 when the source could not tell); 0 when there was none.
+    static double pointerDownAge_sec() { return s_downAge_sec; }
+    static double pointerUpAge_sec() { return s_upAge_sec; }
 
-    static void press(PointerSource source);
-    static void release(PointerSource source);
+    static void press(PointerSource source, double age_sec = 0);
+    static void release(PointerSource source, double age_sec = 0);
     static void move(Vec2 logicalPosition) { s_position = logicalPosition; }
 
+    // Only presses and releases of these sources count (a bit mask of PointerSource; all by
+    // default). A source switched off lets go of whatever it held.
+    static void setAcceptedSources(unsigned mask);
+    static unsigned acceptedSources() { return s_accepted; }
+    static constexpr unsigned kAllSources = 0xFFFFFFFFu;
+
+    static bool keyPressed(Key key) { return (s_keys & keyBit(key)) != 0; }
+    static void pressKey(Key key) { s_keys |= keyBit(key); }
+
     // Called by the frame loop before the frame's events are read.
-    static void beginFrame() { s_down = s_up = false; }
-    static void reset() { s_down = s_up = false; s_held = 0; }
+    static void beginFrame() {
+        s_down = s_up = false;
+        s_downAge_sec = s_upAge_sec = 0;
+        s_keys = 0;
+    }
+    static void reset() {
+        beginFrame();
+        s_held = 0;
+        s_accepted = kAllSources;
+    }
 
 private:
+    static constexpr unsigned keyBit(Key key) { return 1u << static_cast<unsigned>(key); }
+
     static inline bool s_down = false, s_up = false;
+    static inline double s_downAge_sec = 0, s_upAge_sec = 0;
     static inline unsigned s_held = 0;
+    static inline unsigned s_accepted = kAllSources;
+    static inline unsigned s_keys = 0;
     static inline Vec2 s_position{540, 960};
 };
 

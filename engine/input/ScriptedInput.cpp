@@ -78,13 +78,23 @@ void ScriptedInput::apply(double upcomingTime_sec) {
     while (g_next < g_events.size() && g_events[g_next].t_sec <= upcomingTime_sec + kEpsilon) {
         const ScriptedPointerEvent& e = g_events[g_next];
         if (e.position) Input::move(*e.position);
-        if (e.down) Input::press(PointerSource::Script);
-        else Input::release(PointerSource::Script);
+        // The event happened this long before the coming frame: judged at its own time.
+        const double age_sec = std::max(0.0, upcomingTime_sec - e.t_sec);
+        if (e.down) Input::press(PointerSource::Script, age_sec);
+        else Input::release(PointerSource::Script, age_sec);
         ++g_next;
     }
 }
 
 bool ScriptedInput::finished() { return g_next >= g_events.size(); }
+
+std::span<const ScriptedPointerEvent> ScriptedInput::pending() {
+    return std::span<const ScriptedPointerEvent>(g_events).subspan(g_next);
+}
+
+void ScriptedInput::shiftPending(double dt_sec) {
+    for (size_t i = g_next; i < g_events.size(); ++i) g_events[i].t_sec += dt_sec;
+}
 
 void ScriptedInput::clear() {
     g_events.clear();

@@ -3,15 +3,19 @@
 //   [{"t": 1.25, "type": "down"}, {"t": 1.30, "type": "up"},
 //    {"t": 9.00, "type": "down", "x": 540, "y": 1210}, {"t": 9.05, "type": "up", "x": 540, "y": 1210}]
 //
-// t is the frame time in seconds; type is "down" or "up". x and y (optional, both or neither)
-// put the pointer there first, in screen units: the logical portrait screen, 1080 × 1920, origin
+// t is the time in seconds on the unscaled frame clock (the same as the frame time until the
+// game is paused: the unscaled clock runs on while a paused game stands still, so a script can
+// tap through a pause); type is "down" or "up". x and y (optional, both or neither) put the
+// pointer there first, in screen units: the logical portrait screen, 1080 × 1920, origin
 // top-left, y down (the units of engine::Input::pointerPosition). Without them the pointer
 // stays where it was (the screen's centre at start). Each event is applied on the first frame
-// whose time (engine "now") is at or after its t, through the same Input calls a person's mouse
-// makes, so the UI's hit testing sees the position.
+// whose unscaled time is at or after its t, through the same Input calls a person's mouse
+// makes, so the UI's hit testing sees the position, and with its age (how long before that
+// frame it happened), so a game that judges presses at their own time sees exactly t.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,10 +34,14 @@ public:
     // Reads a script file; false with a logged error naming the file when it cannot.
     static bool loadFile(const std::string& path);
     static void load(std::vector<ScriptedPointerEvent> events);
-    // Input phase: applies every event due by the coming frame's time (now + dt_sec).
+    // Input phase: applies every event due by the coming frame's unscaled time.
     static void apply(double upcomingTime_sec);
     // No event left to apply (also true when there is no script).
     static bool finished();
+    // The events not applied yet, in time order.
+    static std::span<const ScriptedPointerEvent> pending();
+    // Moves every event not applied yet by dt_sec (a replay lined up on the stage it plays).
+    static void shiftPending(double dt_sec);
     static void clear();
 };
 

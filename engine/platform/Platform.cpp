@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <chrono>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -9,6 +11,17 @@
 
 namespace engine {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Events read between frames, with the moment they were read. A full buffer leaves the rest
+// in SDL's queue for the frame to read (stamped by SDL).
+struct Collected {
+    SDL_Event event;
+    Clock::time_point readAt;
+};
+std::array<Collected, 256> g_collected;
+size_t g_collectedCount = 0;
 
 // Window pixels → logical 1080 × 1920 pixels through the renderer's letterbox.
 Vec2 toLogical(Uint32 windowId, float x, float y, bool normalized) {
@@ -38,6 +51,62 @@ PointerSource keySource(SDL_Keycode key, bool& isPointerKey) {
     }
 }
 
+void handle(const SDL_Event& e, double age_sec) {
+    switch (e.type) {
+        case SDL_QUIT: Engine::requestQuit(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                Engine::setPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Engine::setPaused(false);
+            break;
+        // With a logical size set, SDL already reports mouse coordinates in logical pixels.
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                Input::move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Input::move({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            if (e.type == SDL_MOUSEBUTTONDOWN) Input::press(PointerSource::Mouse, age_sec);
+            else Input::release(PointerSource::Mouse, age_sec);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            Input::move(toLogical(e.tfinger.windowID, e.tfinger.x, e.tfinger.y, true));
+            if (e.type == SDL_FINGERDOWN) Input::press(PointerSource::Touch, age_sec);
+            if (e.type == SDL_FINGERUP) Input::release(PointerSource::Touch, age_sec);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                const std::string path = e.drop.file;
+                SDL_free(e.drop.file);  // SDL hands the text over to us
+                Platform::OnFileDropped.raise(path);
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
+                Input::pressKey(Key::Back);
+                break;
+            }
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+                Input::pressKey(Key::Fullscreen);
+                break;
+            }
+            bool isPointerKey = false;
+            const PointerSource source = keySource(e.key.keysym.sym, isPointerKey);
+            if (!isPointerKey) break;
+            if (e.type == SDL_KEYDOWN) Input::press(source, age_sec);
+            else Input::release(source, age_sec);
+            break;
+        }
+        default: break;
+    }
+}
+
 }  // namespace
 
 void Platform::pushFileDrop(const std::string& path) {
@@ -55,56 +124,30 @@ void Platform::pushFileDrop(const std::string& path) {
     }
 }
 
-void Platform::pumpEvents() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT: Engine::requestQuit(); break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Engine::setPaused(true);
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Engine::setPaused(false);
-                break;
-            // With a logical size set, SDL already reports mouse coordinates in logical pixels.
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID)
-                    Input::move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                Input::move({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-                if (e.type == SDL_MOUSEBUTTONDOWN) Input::press(PointerSource::Mouse);
-                else Input::release(PointerSource::Mouse);
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERUP:
-            case SDL_FINGERMOTION:
-                Input::move(toLogical(e.tfinger.windowID, e.tfinger.x, e.tfinger.y, true));
-                if (e.type == SDL_FINGERDOWN) Input::press(PointerSource::Touch);
-                if (e.type == SDL_FINGERUP) Input::release(PointerSource::Touch);
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                if (e.key.repeat) break;
-                bool isPointerKey = false;
-                const PointerSource source = keySource(e.key.keysym.sym, isPointerKey);
-                if (!isPointerKey) break;
-                if (e.type == SDL_KEYDOWN) Input::press(source);
-                else Input::release(source);
-                break;
-            }
-            case SDL_DROPFILE:
-                if (e.drop.file) {
-                    const std::string path = e.drop.file;
-                    SDL_free(e.drop.file);  // SDL hands the text over to us
-                    OnFileDropped.raise(path);
-                }
-                break;
-            default: break;
-        }
+void Platform::shutdown() { SDL_Quit(); }
+
+void Platform::collectEvents() {
+    SDL_PumpEvents();
+    const Clock::time_point now = Clock::now();
+    while (g_collectedCount < g_collected.size()) {
+        Collected& slot = g_collected[g_collectedCount];
+        if (SDL_PeepEvents(&slot.event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+        slot.readAt = now;
+        ++g_collectedCount;
     }
 }
 
-void Platform::shutdown() { SDL_Quit(); }
+void Platform::pumpEvents() {
+    const Clock::time_point frame = Clock::now();
+    for (size_t i = 0; i < g_collectedCount; ++i)
+        handle(g_collected[i].event, std::chrono::duration<double>(frame - g_collected[i].readAt).count());
+    g_collectedCount = 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        // SDL's own stamp, in whole milliseconds, of when it read the event.
+        const Uint32 age_ms = SDL_GetTicks() - e.common.timestamp;  // modulo 2^32, like the stamp
+        handle(e, age_ms < 1000 ? age_ms / 1000.0 : 0.0);
+    }
+}
 
 }  // namespace engine

@@ -1,5 +1,11 @@
-// The desktop platform: reads the window's events each frame and turns them into pointer
-// input, application pause/resume (focus), quit, and files dropped onto the window.
+// The desktop platform: reads the window's events and turns them into pointer input (with
+// the age of each press and release), the Back and Fullscreen keys, application pause/resume
+// (focus lost or gained, the window minimised), quit, and files dropped onto the window.
+//
+// SDL stamps an event when it reads it from the system, so events read once a frame all look
+// as if they came at the frame. collectEvents(), called while the frame loop waits for the
+// next frame, reads them as they come and stamps them with the steady clock: the next
+// pumpEvents() hands them on with their true age.
 #pragma once
 
 #include <string>
@@ -14,8 +20,11 @@ public:
     // of the frame that read the drop.
     static inline Event<const std::string&> OnFileDropped;
 
-    // Input phase of a windowed frame.
+    // Input phase of a windowed frame: the events collected since the last frame, then the
+    // ones waiting now.
     static void pumpEvents();
+    // Between frames: reads waiting events and keeps them, stamped, for the next pumpEvents.
+    static void collectEvents();
     // Last thing at exit, after the renderer and the mixer have closed: releases what is left of
     // the platform layer.
     static void shutdown();

@@ -2,7 +2,7 @@
 // enabled drawables and cameras.
 //
 //  1. state and lists        2. the frame's drawing        3. window / headless set-up
-//  4. screenshots
+//  4. screenshots            5. the window on the desktop (whole screen, place and size)
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
@@ -39,6 +39,8 @@ struct State {
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* offscreen = nullptr;
     int hookId = 0;
+    bool fullscreen = false;
+    WindowPlacement windowed;           // the place to come back to from the whole screen
 
     std::vector<Drawable*> drawables;   // enable order
     std::vector<Drawable*> sorted;      // this frame's draw order (reused)
@@ -154,9 +156,18 @@ bool openWindow(State& s) {
         s.ownsVideo = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    s.window = SDL_CreateWindow(s.config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                s.config.windowWidth, s.config.windowHeight,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int w = s.config.windowWidth, h = s.config.windowHeight;
+    if (const auto& p = s.config.placement) {
+        if (Renderer::placementOnScreen(*p)) {
+            x = p->x, y = p->y, w = p->width, h = p->height;
+        } else {
+            Log::warning("The remembered window place (" + std::to_string(p->x) + ", " + std::to_string(p->y) + ", " +
+                         std::to_string(p->width) + " x " + std::to_string(p->height) +
+                         ") is off every screen; opening the window in the middle");
+        }
+    }
+    s.window = SDL_CreateWindow(s.config.title.c_str(), x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) {
         Log::error(std::string("Cannot open the window: ") + SDL_GetError());
         return false;
@@ -179,6 +190,7 @@ bool openWindow(State& s) {
         return false;
     }
     SDL_RenderSetLogicalSize(s.renderer, Renderer::kLogicalWidth, Renderer::kLogicalHeight);
+    if (s.config.fullscreen) Renderer::setFullscreen(true);
     return true;
 }
 
@@ -241,7 +253,8 @@ bool collectDueShots(State& s) {
     if (s.shots.empty() && s.timedShots.empty()) return false;
     for (auto& p : s.shots) s.dueNow.push_back(std::move(p));
     s.shots.clear();
-    const double now = Time::timeAsDouble();
+    // On the unscaled clock: a paused game (time scale 0) still has its frames saved.
+    const double now = Time::unscaledTimeAsDouble();
     std::erase_if(s.timedShots, [&](TimedShot& t) {
         if (t.time_sec > now + 1e-9) return false;
         s.dueNow.push_back(std::move(t.path));
@@ -280,6 +293,7 @@ void Renderer::shutdown() {
     s.offscreen = nullptr;
     s.window = nullptr;
     s.ownsVideo = false;
+    s.fullscreen = false;
     s.initialized = false;
     s.shots.clear();
     s.timedShots.clear();
@@ -317,6 +331,65 @@ Vec2 Renderer::screenSize() {
     int w = 0, h = 0;
     if (s.renderer) SDL_GetRendererOutputSize(s.renderer, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// ---- 5. the window on the desktop ----------------------------------------------------------
+
+namespace {
+
+WindowPlacement currentPlacement(SDL_Window* window) {
+    WindowPlacement p;
+    SDL_GetWindowPosition(window, &p.x, &p.y);
+    SDL_GetWindowSize(window, &p.width, &p.height);
+    return p;
+}
+
+}  // namespace
+
+bool Renderer::setFullscreen(bool on) {
+    State& s = S();
+    if (!s.window) return false;
+    if (on == s.fullscreen) return true;
+    if (on) s.windowed = currentPlacement(s.window);
+    if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::error(std::string(on ? "Cannot put the window on the whole screen: " : "Cannot leave the whole screen: ") +
+                   SDL_GetError());
+        return false;
+    }
+    s.fullscreen = on;
+    if (!on) {
+        SDL_SetWindowSize(s.window, s.windowed.width, s.windowed.height);
+        SDL_SetWindowPosition(s.window, s.windowed.x, s.windowed.y);
+    }
+    return true;
+}
+
+bool Renderer::fullscreen() { return S().fullscreen; }
+
+std::optional<WindowPlacement> Renderer::windowPlacement() {
+    State& s = S();
+    if (!s.window) return std::nullopt;
+    return s.fullscreen ? s.windowed : currentPlacement(s.window);
+}
+
+bool Renderer::placementOnScreen(const WindowPlacement& p) {
+    // At least this much of the window on one screen, so it can be seen and dragged back.
+    constexpr int kGrab = 64;
+    if (p.width < kGrab || p.height < kGrab) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const SDL_Rect window{p.x, p.y, p.width, p.height};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        if (SDL_IntersectRect(&window, &bounds, &overlap) && overlap.w >= kGrab && overlap.h >= kGrab) return true;
+    }
+    return false;
+}
+
+void Renderer::setVsync(bool on) {
+    State& s = S();
+    if (s.renderer && s.window && SDL_RenderSetVSync(s.renderer, on ? 1 : 0) != 0)
+        Log::warning(std::string("Cannot switch the display wait ") + (on ? "on: " : "off: ") + SDL_GetError());
 }
 
 const RenderStats& Renderer::lastFrameStats() { return S().last; }

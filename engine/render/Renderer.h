@@ -15,6 +15,7 @@
 // the main camera (sorted by sorting order, then enable order), then the Canvas layers.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/render/RenderBatch.h"
@@ -24,11 +25,21 @@ struct SDL_Renderer;
 
 namespace engine {
 
+// Where a window stands on the desktop, in screen pixels (its inner area).
+struct WindowPlacement {
+    int x = 0, y = 0, width = 540, height = 960;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
 struct RendererConfig {
     bool headless = false;
     std::string title = "Beat Kitchen";
     int windowWidth = 540;      // windowed: the window's first size
     int windowHeight = 960;
+    // Windowed: a remembered place and size; one that is off every screen is ignored (with a
+    // warning) and the window opens centred at the first size.
+    std::optional<WindowPlacement> placement;
+    bool fullscreen = false;    // windowed: start on the whole screen
     bool vsync = true;
     int offscreenWidth = 1080;  // headless: the screenshot's size (letterboxed when not 9:16)
     int offscreenHeight = 1920;
@@ -50,7 +61,7 @@ public:
 
     // Saves the next rendered frame as a PNG (repeatable; each request is one file).
     static void requestScreenshot(const std::string& path);
-    // Saves the first rendered frame whose scaled time (engine::Time) is at least time_sec.
+    // Saves the first rendered frame whose unscaled time (engine::Time) is at least time_sec.
     static void requestScreenshotAt(double time_sec, const std::string& path);
     static bool screenshotPending();
 
@@ -61,6 +72,18 @@ public:
     // The screen's size in pixels: the window's drawable area, or the headless target's size.
     // (0, 0) before init.
     static Vec2 screenSize();
+    // The window on the whole screen (desktop resolution) or back in its place. False when
+    // there is no window or the system refuses (logged).
+    static bool setFullscreen(bool on);
+    static bool fullscreen();
+    // The window's place and size when it is not on the whole screen (while it is, the place
+    // it had before); none when headless.
+    static std::optional<WindowPlacement> windowPlacement();
+    // Whether a placement shows enough of the window on some screen to grab it.
+    static bool placementOnScreen(const WindowPlacement& placement);
+    // Presents wait for the display's refresh (on by default); off, the frame loop paces
+    // itself and can read input between frames.
+    static void setVsync(bool on);
 
     // What the last drawn frame took.
     static const RenderStats& lastFrameStats();

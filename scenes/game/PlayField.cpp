@@ -8,6 +8,7 @@
 
 #include "content/MusicController.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Font.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -271,18 +272,26 @@ PlayField buildPlayField() {
     musicBox->animations.push_back(std::move(play));
     musicBox->defaultAni = "idle";
 
-    // In-scene labels: the kitchen's score and coin board, and an info line over the field.
-    auto label = [&](const char* name, Vec3 pos, int size, Color color) {
-        auto* t = child(name, root, pos)->addComponent<engine::TextMesh>();
+    // In-scene labels: the kitchen's chalkboard over the music box, chalked with the score and
+    // the coins (beside a coin), and an info line over the field.
+    auto label = [&](const char* name, GameObject* parent, Vec3 pos, int size, Color color, bool bold) {
+        auto* t = child(name, parent, pos)->addComponent<engine::TextMesh>();
+        if (bold) t->setFontPath(engine::Fonts::kDefaultBoldPath);
         t->setFontSize(size);
         t->setPixelsPerUnit(100);
         t->setColor(color);
         t->setSortingOrder(kOrderLabel);
         return t;
     };
-    auto* textScore = label("text_score", {-4.1f, -4.75f, 0}, 44, Color::rgb(0x1D1B2C));
-    auto* textCoins = label("text_coins", {-4.1f, -5.25f, 0}, 36, Color::rgb(0xB07A00));
-    auto* textInfo = label("text", {0, 2, 0}, 60, Color::rgb(0x1D1B2C));
+    GameObject* board = child("ScoreBoard", root, {-4.1f, -4.85f, 0});
+    spriteOn(board, art("score_board.svg", 2.3f, 256, 176), kOrderLabel - 1);
+    constexpr Color kChalk = Color::rgb(0xF4F1E6);
+    auto* textScore = label("text_score", board, {0, 0.2f, 0}, 46, kChalk, true);
+    GameObject* coin = child("Coin", board, {-0.45f, -0.3f, 0});
+    spriteOn(coin, Sprite::load("art/ui/icon_coin.svg", 100 / 0.34f, {0.5f, 0.5f}, 100, 100), kOrderLabel);
+    auto* textCoins = label("text_coins", board, {-0.24f, -0.3f, 0}, 34, Color::rgb(0xFFD34D), true);
+    textCoins->setAlignment(engine::TextAlign::Left);
+    auto* textInfo = label("text", root, {0, 2, 0}, 60, Color::rgb(0x1D1B2C), false);
     textScore->setText("0");
     textCoins->setText("0");
 

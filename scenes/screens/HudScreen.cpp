@@ -1,6 +1,8 @@
 // The in-game HUD's layout: score at the top centre, coins top right, the home button top
-// left, the progress bar under them, the count-down and the grade in the middle, and the
-// tap-to-start prompt (with the title's difficulty buttons) in the lower half.
+// left with the settings button under it (the title's), the pause button in the home button's
+// place during play, the progress bar under them, the count-down and the grade in the middle,
+// and the tap-to-start prompt (naming its song, with the title's difficulty buttons) in the
+// lower half.
 #include "scenes/screens/ScreenBuilders.h"
 #include "scenes/screens/UiBuild.h"
 #include "screens/DifficultyButton.h"
@@ -21,6 +23,18 @@ TweenLabel* counter(ui::Label* label, float duration_sec) {
     t->duration = duration_sec;
     t->setEnabled(false);
     return t;
+}
+
+engine::GameObject* roundButton(engine::GameObject* parent, const std::string& name, const std::string& icon,
+                                engine::Vec2 at, InGameViewController* hud, InGameViewButtonType type) {
+    engine::GameObject* o = node(name, parent, at);
+    spriteOn(o, "button_round", {150, 158}, 4);
+    sprite(o, "Icon", icon, {84, 84}, {0, 8}, 5);
+    clickable(o);
+    auto* b = o->addComponent<InGameViewButton>();
+    b->controller.reset(hud);
+    b->type = type;
+    return o;
 }
 
 DifficultyButton* difficultyButton(engine::GameObject* parent, const std::string& name, const std::string& caption,
@@ -70,6 +84,15 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     homeButton->type = InGameViewButtonType::Home;
     startAway(home, homeAt);  // shown by "openHome"
 
+    const engine::Vec2 settingsAt{-430, -180};
+    engine::GameObject* settings = roundButton(top, "Settings", "icon_settings", settingsAt, hud,
+                                               InGameViewButtonType::Settings);
+    startAway(settings, settingsAt);  // shown with home
+
+    const engine::Vec2 pauseAt = homeAt;
+    engine::GameObject* pause = roundButton(top, "Pause", "icon_pause", pauseAt, hud, InGameViewButtonType::Pause);
+    startAway(pause, pauseAt);  // shown by "openPause" while a stage runs
+
     // Progress bar (nothing in the game opens it yet; hidden until "openProgress").
     engine::GameObject* progress = node("Progress", root, {0, 690});
     auto* progressPanel = panelOn(progress, depth::hud);
@@ -88,20 +111,34 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
                          .effectDistance = 8};
     ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, 120});
     hud->uiLabel_countDown.reset(countDown);
-    // The grade and the combo sit under the score, above where the targets play.
+    // The grade and the combo sit under the score, above where the targets play; their area
+    // fades while targets stand under it.
+    engine::GameObject* gradeArea = node("GradeArea", root, {0, 550});
+    panelOn(gradeArea, depth::hud + 1);
+    hud->go_gradeArea.reset(gradeArea);
     TextStyle gradeStyle{.size = 96, .color = colors::amber, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 6};
-    ui::Label* grade = label(root, "Grade", "", gradeStyle, {0, 590});
+    ui::Label* grade = label(gradeArea, "Grade", "", gradeStyle, {0, 40});
     hud->uiLabel_grade.reset(grade);
+    hud->gradeColor = colors::amber;
     TextStyle comboStyle{.size = 64, .color = colors::coral, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 5};
-    ui::Label* combo = label(root, "Combo", "", comboStyle, {0, 505});
+    ui::Label* combo = label(gradeArea, "Combo", "", comboStyle, {0, -45});
     hud->uiLabel_combo.reset(combo);
+
+    // While a replay plays.
+    TextStyle replayStyle{.size = 40, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+                          .effectDistance = 3};
+    ui::Label* replay = label(top, "Replay", "REPLAY  \xC2\xB7  ESC TO PAUSE", replayStyle, {0, -150});
+    replay->gameObject().setActive(false);
+    hud->uiLabel_replay.reset(replay);
 
     // Tap to start, with the title's difficulty choice under it.
     engine::GameObject* tap = node("TapToStart", root, {0, -300});
     hud->go_tapToStart.reset(tap);
     engine::GameObject* start = pillButton(tap, "Start", "button_coral", "TAP TO START", {680, 180}, {0, 0}, 6, 72);
+    TextStyle songStyle{.size = 44, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 3};
+    hud->uiLabel_tapToStartSong.reset(label(tap, "Song", "", songStyle, {0, 150}, {900, 70}, 6));
     auto* startButton = start->addComponent<InGameViewButton>();
     startButton->controller.reset(hud);
     startButton->type = InGameViewButtonType::StartGame;
@@ -125,8 +162,10 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     // Named animations.
     addSet(*anim, "open", {fade(root, 0, 1, 0.3f), slide(top, {0, kTopY + 260}, {0, kTopY}, 0.45f, 0.05f)});
     addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(top, {0, kTopY}, {0, kTopY + 260}, 0.3f, 0, tween::Ease::InCubic)});
-    addSet(*anim, "openHome", popIn(home, homeAt, 0.35f, 0.15f));
-    addSet(*anim, "closeHome", popOut(home, homeAt, 0.2f));
+    addSet(*anim, "openHome", popIn(home, homeAt, 0.35f, 0.15f) + popIn(settings, settingsAt, 0.35f, 0.2f));
+    addSet(*anim, "closeHome", popOut(home, homeAt, 0.2f) + popOut(settings, settingsAt, 0.2f));
+    addSet(*anim, "openPause", popIn(pause, pauseAt, 0.3f, 0.1f));
+    addSet(*anim, "closePause", popOut(pause, pauseAt, 0.15f));
     addSet(*anim, "openProgress", {fade(progress, 0, 1, 0.3f)});
     addSet(*anim, "closeProgress", {fade(progress, 1, 0, 0.3f)});
     // A digit pops in big, settles, and fades before the next one.

@@ -1,5 +1,6 @@
-// Every screen of the main scene under one UI root.
+// Every screen of the main scene under one UI root, with the app's keys and tap sounds.
 #include "scenes/screens/ScreenBuilders.h"
+#include "screens/BackStack.h"
 
 namespace scenes::screens {
 
@@ -11,6 +12,10 @@ MainScreens buildMainScreens() {
     s.gameOver = buildGameOverPage(s.uiRoot);
     s.success = buildSuccessPage(s.uiRoot);
     s.saveNotice = buildSaveNotice(s.uiRoot);
+    s.pause = buildPauseOverlay(s.uiRoot);
+    s.settings = buildSettingsPage(s.uiRoot);
+    s.calibration = buildCalibration(s.uiRoot);
+    s.uiRoot->addComponent<AppControls>();
     return s;
 }
 

@@ -141,6 +141,10 @@ GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot) {
     bind<GameOverPageButton>(home, page, GameOverPageButtonType::Home);
     engine::GameObject* retry = pillButton(choices, "Retry", "button_coral", "RETRY", {360, 160}, {200, -200}, 4, 58);
     bind<GameOverPageButton>(retry, page, GameOverPageButtonType::Retry);
+    engine::GameObject* watch = pillButton(choices, "Watch", "button_cream", "WATCH THE RUN", {560, 130}, {0, -380}, 4, 46);
+    watch->children().front()->getComponent<ui::Label>()->setColor(colors::brown);
+    bind<GameOverPageButton>(watch, page, GameOverPageButtonType::Watch);
+    page->go_watch.reset(watch);
     startAway(choices, choicesAt);
 
     // The count-down: reports the seconds left to the page and ends the offer at 0.
@@ -171,24 +175,42 @@ GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot) {
 SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     engine::GameObject* screen = node("SuccessPage", uiRoot);
     auto* page = screen->addComponent<SuccessPageController>();
-    Page p = pageFrame(screen, {920, 1300}, "WELL DONE!");
+    Page p = pageFrame(screen, {920, 1460}, "WELL DONE!");
     page->uiTweenerAnimation_root.reset(p.anim);
 
     page->uiLabel_currentSong.reset(
-        label(p.card, "Song", "", TextStyle{.size = 56, .color = colors::brown}, {0, 480}, {800, 80}, 3));
-    label(p.card, "ScoreCaption", "SCORE", TextStyle{.size = 36, .color = colors::brownSoft}, {0, 400}, {}, 3);
+        label(p.card, "Song", "", TextStyle{.size = 56, .color = colors::brown}, {0, 520}, {800, 80}, 3));
+    label(p.card, "ScoreCaption", "SCORE", TextStyle{.size = 36, .color = colors::brownSoft}, {0, 440}, {}, 3);
     TextStyle scoreStyle{.size = 132, .color = colors::coral, .effect = ui::Label::Effect::Outline, .effectDistance = 5};
-    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 305}, {}, 3);
+    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 345}, {}, 3);
     page->uiLabel_score.reset(score);
+    // Under the score: the best (or the badge of a new one), the coins earned, the grades.
+    page->uiLabel_best.reset(label(p.card, "Best", "", TextStyle{.size = 38, .color = colors::brownSoft}, {-150, 245}, {}, 3));
+    engine::GameObject* badge = node("NewBest", p.card, {-150, 247});
+    spriteOn(badge, "button_green", {330, 84}, 3, ui::Sprite::Type::Sliced);
+    label(badge, "Text", "NEW BEST!", TextStyle{.size = 42, .color = colors::cream, .effect = ui::Label::Effect::Outline,
+                                                .effectDistance = 3},
+          {0, 4}, {290, 60}, 4);
+    badge->setActive(false);
+    page->go_newBest.reset(badge);
+    page->ts_newBest.reset(pop(badge, 1.6f, 1, 0.35f));
+    sprite(p.card, "CoinIcon", "icon_coin", {64, 64}, {120, 245}, 3);
+    TextStyle coinStyle{.size = 44, .color = colors::amber, .alignment = ui::Label::Alignment::Left,
+                        .effect = ui::Label::Effect::Outline, .effectDistance = 3};
+    ui::Label* coins = label(p.card, "Coins", "+0", coinStyle, {165, 245}, {}, 3);
+    coins->setPivot(ui::Pivot::Left);
+    page->uiLabel_coins.reset(coins);
+    page->uiLabel_run.reset(label(p.card, "Run", "", TextStyle{.size = 32, .color = colors::brownSoft, .bold = false},
+                                  {0, 185}, {800, 50}, 3));
     auto* count = score->gameObject().addComponent<TweenLabel>();
     count->duration = 1.2f;
     count->setEnabled(false);
     page->tl_score.reset(count);
 
-    const engine::Vec2 suggestionsAt{0, 0}, bottomAt{0, -470};
+    const engine::Vec2 suggestionsAt{0, 0}, bottomAt{0, -540};
     engine::GameObject* suggestions = node("Suggestions", p.card, suggestionsAt);
-    label(suggestions, "Caption", "COOK ANOTHER", TextStyle{.size = 40, .color = colors::brownSoft}, {0, 200}, {}, 3);
-    engine::GameObject* gridObject = node("Grid", suggestions, {0, 58});
+    label(suggestions, "Caption", "COOK ANOTHER", TextStyle{.size = 40, .color = colors::brownSoft}, {0, 120}, {}, 3);
+    engine::GameObject* gridObject = node("Grid", suggestions, {0, 10});
     auto* grid = gridObject->addComponent<ui::Grid>();
     grid->arrangement = ui::Grid::Arrangement::Vertical;
     grid->cellWidth = 820;
@@ -206,6 +228,10 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     bind<SuccessPageButton>(home, page, SuccessPageButtonType::Home);
     engine::GameObject* retry = pillButton(bottom, "Retry", "button_coral", "RETRY", {360, 160}, {200, 0}, 4, 58);
     bind<SuccessPageButton>(retry, page, SuccessPageButtonType::Retry);
+    engine::GameObject* watch = pillButton(bottom, "Watch", "button_cream", "WATCH THE RUN", {560, 110}, {0, 165}, 4, 44);
+    watch->children().front()->getComponent<ui::Label>()->setColor(colors::brown);
+    bind<SuccessPageButton>(watch, page, SuccessPageButtonType::Watch);
+    page->go_watch.reset(watch);
     startAway(bottom, bottomAt);
 
     addSet(*p.anim, "open", {fade(p.root, 0, 1, 0.2f), fade(p.dim, 0, kDimAlpha, 0.25f),

@@ -23,6 +23,9 @@ class SongRouletteController;
 namespace ui {
 class Panel;
 }
+class PauseOverlayController;
+class SettingsPageController;
+class CalibrationController;
 
 namespace scenes::screens {
 
@@ -41,6 +44,9 @@ struct MainScreens {
     SuccessPageController* success = nullptr;
     SelectSongController* songList = nullptr;
     SaveNotice* saveNotice = nullptr;
+    PauseOverlayController* pause = nullptr;
+    SettingsPageController* settings = nullptr;
+    CalibrationController* calibration = nullptr;
     // The title's two difficulty buttons (Easy, Advanced) under the tap-to-start prompt;
     // GameController's button_easy and button_difficult are their objects.
     DifficultyButton* easyButton = nullptr;
@@ -58,6 +64,9 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot);
 SaveNotice* buildSaveNotice(engine::GameObject* uiRoot);
 // The song roulette over the song list (its panel kept above `above`), opened by `opener`.
 SongRouletteController* buildSongRoulette(engine::GameObject* uiRoot, ui::Panel* above, engine::GameObject* opener);
+PauseOverlayController* buildPauseOverlay(engine::GameObject* uiRoot);
+SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot);
+CalibrationController* buildCalibration(engine::GameObject* uiRoot);
 // One song entry (SongSelect with its button, preview and name scrolling), width units wide,
 // its name panel drawn at nameDepth. scrolls: the entry passes drags to a scroll view above.
 engine::Template songEntryTemplate(float width, int nameDepth);

@@ -93,6 +93,10 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     ui::Sprite* fill = sprite(difficulty, "Fill", "difficulty_fill", {272, 64}, {}, 3, ui::Sprite::Type::Filled);
     fill->fillDirection = ui::Sprite::FillDirection::Horizontal;
     select->uis_difficulties.reset(fill);
+    TextStyle bestStyle{.size = 34, .color = colors::brownSoft, .alignment = ui::Label::Alignment::Left};
+    ui::Label* best = label(entry, "Best", "", bestStyle, {left + 340, -42});
+    best->setPivot(ui::Pivot::Left);
+    select->uiLabel_best.reset(best);
 
     ui::Sprite* listen = sprite(entry, "Listen", "icon_preview", {76, 76}, {width / 2 - 225, 0}, 2);
     listen->setAlpha(0.85f);
@@ -160,6 +164,12 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     TextStyle headerStyle{.size = 62, .color = colors::cream, .effect = ui::Label::Effect::Outline,
                           .effectDistance = 4};
     label(header, "Title", "CHOOSE A SONG", headerStyle, {0, 14}, {540, 90}, 2);
+    // Back to the title (the back key does the same).
+    engine::GameObject* back = node("Back", top, {-445, 810});
+    spriteOn(back, "button_round", {130, 137}, 3);
+    sprite(back, "Icon", "icon_back", {70, 70}, {0, 6}, 4);
+    clickable(back);
+    back->addComponent<SongListBackButton>()->controller.reset(list);
 
     engine::GameObject* now = node("NowPlaying", top, {0, 620});
     spriteOn(now, "panel_dark", {kListWidth, 170}, 1, ui::Sprite::Type::Sliced);

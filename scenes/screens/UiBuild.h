@@ -44,6 +44,9 @@ inline constexpr int songListTop = 23;
 inline constexpr int pages = 30;
 inline constexpr int pageEntryName = 31;
 inline constexpr int notice = 90;
+inline constexpr int pause = 40;
+inline constexpr int settings = 50;
+inline constexpr int calibration = 60;
 inline constexpr int boot = 100;
 }  // namespace depth
 

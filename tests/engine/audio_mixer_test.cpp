@@ -120,6 +120,20 @@ TEST_F(MixerHeadless, PauseHoldsThePosition) {
     EXPECT_TRUE(mixer().isActive(v));
 }
 
+// A voice paused before its first buffer (a music paused in the frame it started, a seek
+// already asked for) stands at its start: its position does not run while nothing plays.
+TEST_F(MixerHeadless, AVoicePausedBeforeItsFirstBufferStandsStill) {
+    VoiceHandle v = mixer().play(bk_test::indexClip(48000), {});
+    mixer().seek(v, 1000);
+    mixer().setPaused(v, true);
+    frames(5);
+    EXPECT_EQ(mixer().positionFrames(v), 1000.0);
+    mixer().setPaused(v, false);
+    auto out = render(64);
+    EXPECT_EQ(bk_test::playedIndex(out[0]), 1000);
+    EXPECT_EQ(mixer().positionFrames(v), 1000.0 + 64);
+}
+
 // Volume scales the samples (a change ramps over one buffer), mute silences without
 // stopping, and voices add up.
 TEST_F(MixerHeadless, VolumeMuteAndSum) {

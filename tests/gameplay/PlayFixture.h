@@ -34,7 +34,9 @@
 #include "gameplay/GameController.h"
 #include "gameplay/HeadlessPlay.h"
 #include "progress/GameSave.h"
+#include "progress/PlayerSettings.h"
 #include "scenes/game/PlayField.h"
+#include "screens/BackStack.h"
 #include "sdk/audio/NativeAudio.h"
 #include "tests/content/MidiWriter.h"
 #include "tests/engine/audio_fixtures.h"
@@ -157,6 +159,8 @@ public:
         fs::create_directories(dataDir);
         engine::Paths::setDataDir(dataDir);
         engine::SettingsStore::resetShared();  // the saves of this test live in its own folder
+        PlayerSettings::reload();
+        BackStack::clear();
         resetWorld();
         GameSave::Unload();
         resetStatics();
@@ -167,7 +171,7 @@ public:
         hooks = {
             engine::Engine::addHook(engine::FramePhase::Input,
                                     [] {
-                                        engine::ScriptedInput::apply(engine::Time::timeAsDouble() +
+                                        engine::ScriptedInput::apply(engine::Time::unscaledTimeAsDouble() +
                                                                      engine::Engine::upcomingDelta());
                                     }),
             engine::Engine::addHook(engine::FramePhase::Input, [] { engine::Requests::pumpMainThread(); }),
@@ -184,6 +188,7 @@ public:
     void TearDown() override {
         judgedSub.reset();
         pageSub.reset();
+        engine::Engine::setPaused(false);
         resetWorld();
         for (int h : hooks) engine::Engine::removeHook(h);
         HeadlessPlay::reset();
@@ -212,6 +217,10 @@ public:
         GameController::ContinueSongIndex = -1;
         GameController::ContinueScore = -1;
         GameController::_InterstialTime = 0;
+        GameController::ContinueDifficulty.reset();
+        GameController::ContinuedRun = false;
+        GameController::RunStartCoins = -1;
+        GameController::WatchReplay.reset();
     }
 
     // Opens the play field; with a song index, starts it as a retry would.
@@ -256,7 +265,7 @@ public:
     // The frame time nearest to t: the first frame at or after t - half a frame.
     static void inputAt(double t, bool down) {
         // Events already applied must not be loaded again.
-        const double now = engine::Time::timeAsDouble();
+        const double now = engine::Time::unscaledTimeAsDouble();
         std::erase_if(pending, [now](const engine::ScriptedPointerEvent& e) { return e.t_sec <= now + 1e-9; });
         pending.push_back({t - kFrame / 2, down, std::nullopt});
         engine::ScriptedInput::load(pending);

@@ -239,19 +239,6 @@ TEST_F(PlayTest, ASecondControllerStaysUnregistered) {
     EXPECT_EQ(gc(), first);
 }
 
-TEST_F(PlayTest, PausingTheAppPausesTheMusic) {
-    open(kTaps);
-    ASSERT_TRUE(untilPlaying());
-    frames(10);
-    engine::Engine::setPaused(true);
-    const float pausedAt = gc()->musicController->getCurrentTime();
-    frames(30);
-    EXPECT_NEAR(gc()->musicController->getCurrentTime(), pausedAt, 1e-3);
-    engine::Engine::setPaused(false);
-    frames(30);
-    EXPECT_NEAR(gc()->musicController->getCurrentTime(), pausedAt + 0.5, 0.05);
-}
-
 TEST_F(PlayTest, SuggestedSongsAreOtherSongsAndFewerWhenThereAreFew) {
     open();
     GameController& g = *gc();

@@ -20,6 +20,7 @@ TEST(XMLSerializerShape, ANewSaveIsWrittenExactlySo) {
               "  <items>\n"
               "    <string>0</string>\n"
               "  </items>\n"
+              "  <bestScores />\n"
               "</GameData>\n");
 }
 

@@ -1,0 +1,69 @@
+// The player's own settings, kept in the engine's settings store: hit sounds, press
+// timestamps, the audio and visual offsets, the whole-screen switch and the window's place.
+// (The music and sound switches are the audio controller's, under "isMusicOn" and
+// "isSoundOn".)
+//
+// Values are read from the store once and kept: the judgment reads the offsets several times
+// a frame. A stored value that is damaged (another type, text that is not a placement) or out
+// of range reads as the default, with one warning naming the key. Setters store at once.
+//
+//   key                  type                  default  range
+//   "hitSounds"          int 0/1               1
+//   "pressTimestamps"    int 0/1               0        judge presses at their own time
+//   "audioOffset_ms"     int                   0        -500 … 500
+//   "visualOffset_ms"    int                   0        -500 … 500
+//   "fullscreen"         int 0/1               0
+//   "windowPlacement"    text "x,y,w,h"        none     (w, h at least 64)
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/render/Renderer.h"
+
+class PlayerSettings {
+public:
+    static constexpr const char* kHitSounds = "hitSounds";
+    static constexpr const char* kPressTimestamps = "pressTimestamps";
+    static constexpr const char* kAudioOffset = "audioOffset_ms";
+    static constexpr const char* kVisualOffset = "visualOffset_ms";
+    static constexpr const char* kFullscreen = "fullscreen";
+    static constexpr const char* kWindowPlacement = "windowPlacement";
+    static constexpr int kMaxOffset_ms = 500;
+
+    // Raised after any setter changed a value.
+    static inline engine::Event<> OnChanged;
+
+    static bool hitSounds();
+    static void setHitSounds(bool on);
+    static bool pressTimestamps();
+    static void setPressTimestamps(bool on);
+    // The audio offset shifts the music clock the judgment reads (positive: the music is
+    // heard that much later than it is played); the visual offset shifts when targets are
+    // drawn (positive: they are drawn that much ahead). Setters clamp to ±kMaxOffset_ms.
+    static int audioOffset_ms();
+    static void setAudioOffset_ms(int ms);
+    static int visualOffset_ms();
+    static void setVisualOffset_ms(int ms);
+    static float audioOffset_sec() { return static_cast<float>(audioOffset_ms()) / 1000.0f; }
+    static float visualOffset_sec() { return static_cast<float>(visualOffset_ms()) / 1000.0f; }
+
+    static bool fullscreen();
+    static void setFullscreen(bool on);
+    static std::optional<engine::WindowPlacement> windowPlacement();
+    static void setWindowPlacement(const engine::WindowPlacement& placement);
+
+    // The window: puts it on the whole screen or back, and stores the switch (F11 and the
+    // settings page); remembers the window's place (at quit).
+    static void toggleFullscreen();
+    static void applyFullscreen(bool on);
+    static void rememberWindow();
+
+    // Reads every value from the store again (a new store, tests).
+    static void reload();
+
+    // "x,y,w,h" and back; none for text that is not four whole numbers with w, h ≥ 64.
+    static std::string placementText(const engine::WindowPlacement& placement);
+    static std::optional<engine::WindowPlacement> parsePlacement(const std::string& text);
+};

@@ -1,0 +1,162 @@
+// The layouts of the settings page (switches, the two offsets with their calibrations, back)
+// and of the calibration screen (a disc that flashes on the beat, the taps counted, the
+// result, again and done).
+#include "audio/AudioAssets.h"
+#include "engine/audio/AudioSource.h"
+#include "scenes/screens/ScreenBuilders.h"
+#include "scenes/screens/UiBuild.h"
+#include "screens/CalibrationController.h"
+#include "screens/SettingsPageController.h"
+#include "ui/Controls.h"
+#include "ui/Input.h"
+#include "uikit/UITweenerAnimation.h"
+
+namespace scenes::screens {
+using namespace build;
+
+namespace {
+
+constexpr float kLabelX = -380;   // row captions start here (left-aligned)
+constexpr float kControlX = 300;  // switches sit here
+
+void bindSettings(engine::GameObject* object, SettingsPageController* page, SettingsPageButtonType type) {
+    auto* b = object->addComponent<SettingsPageButton>();
+    b->controller.reset(page);
+    b->type = type;
+}
+
+ui::Label* rowCaption(engine::GameObject* card, const std::string& text, float y, const std::string& hint = {}) {
+    TextStyle style{.size = 50, .color = colors::brown, .alignment = ui::Label::Alignment::Left};
+    ui::Label* l = label(card, text, text, style, {kLabelX, hint.empty() ? y : y + 16});
+    l->setPivot(ui::Pivot::Left);
+    if (!hint.empty()) {
+        TextStyle hintStyle{.size = 30, .color = colors::brownSoft, .bold = false, .alignment = ui::Label::Alignment::Left};
+        label(card, text + "Hint", hint, hintStyle, {kLabelX, y - 30})->setPivot(ui::Pivot::Left);
+    }
+    return l;
+}
+
+ui::Sprite* switchRow(engine::GameObject* card, SettingsPageController* page, const std::string& caption, float y,
+                      SettingsPageButtonType type, const std::string& hint = {}) {
+    rowCaption(card, caption, y, hint);
+    ui::Sprite* s = sprite(card, caption + "Switch", "switch_off", {180, 100}, {kControlX, y}, 3);
+    clickable(&s->gameObject());
+    bindSettings(&s->gameObject(), page, type);
+    return s;
+}
+
+engine::GameObject* smallRound(engine::GameObject* parent, const std::string& name, const std::string& caption,
+                               engine::Vec2 at) {
+    engine::GameObject* o = node(name, parent, at);
+    spriteOn(o, "button_round", {110, 116}, 3);
+    label(o, "Caption", caption, TextStyle{.size = 64, .color = colors::brown}, {0, 8}, {}, 4);
+    clickable(o);
+    return o;
+}
+
+// "AUDIO OFFSET   (-)  +0 ms  (+)   [CALIBRATE]"
+ui::Label* offsetRow(engine::GameObject* card, SettingsPageController* page, const std::string& caption, float y,
+                     SettingsPageButtonType down, SettingsPageButtonType up, SettingsPageButtonType calibrate,
+                     const std::string& hint) {
+    rowCaption(card, caption, y, hint);
+    const float row2 = y - 120;
+    bindSettings(smallRound(card, caption + "Down", "-", {-320, row2}), page, down);
+    ui::Label* value = label(card, caption + "Value", "+0 ms", TextStyle{.size = 50, .color = colors::coral}, {-160, row2},
+                             {200, 70}, 3);
+    bindSettings(smallRound(card, caption + "Up", "+", {0, row2}), page, up);
+    engine::GameObject* cal = pillButton(card, caption + "Calibrate", "button_amber", "CALIBRATE", {330, 120},
+                                         {235, row2}, 3, 44);
+    bindSettings(cal, page, calibrate);
+    return value;
+}
+
+}  // namespace
+
+SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot) {
+    engine::GameObject* screen = node("SettingsPage", uiRoot);
+    auto* page = screen->addComponent<SettingsPageController>();
+    engine::GameObject* root = node("Root", screen);
+    panelOn(root, depth::settings);
+    auto* anim = root->addComponent<UITweenerAnimation>();
+    page->uiTweenerAnimation_root.reset(anim);
+
+    ui::Quad* dim = quad(root, "Dim", engine::Color{0.10f, 0.05f, 0.11f, 0.8f}, {1080, 1920}, {}, 0);
+    dim->gameObject().addComponent<ui::Collider>();
+    engine::GameObject* card = node("Card", root, {0, -20});
+    spriteOn(card, "panel", {960, 1640}, 1, ui::Sprite::Type::Sliced);
+    engine::GameObject* ribbon = node("Ribbon", card, {0, 810});
+    spriteOn(ribbon, "ribbon", {760, 170}, 2);
+    TextStyle ribbonStyle{.size = 64, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 4};
+    label(ribbon, "Title", "SETTINGS", ribbonStyle, {0, 14}, {540, 90}, 3);
+
+    using T = SettingsPageButtonType;
+    page->uis_music.reset(switchRow(card, page, "MUSIC", 610, T::Music));
+    page->uis_sound.reset(switchRow(card, page, "SOUND", 480, T::Sound, "taps, misses, hits"));
+    page->uis_hitSounds.reset(switchRow(card, page, "HIT SOUNDS", 350, T::HitSounds));
+    page->uis_pressTimestamps.reset(
+        switchRow(card, page, "PRECISE TAPS", 220, T::PressTimestamps, "judge each tap at its own moment"));
+    page->uis_fullscreen.reset(switchRow(card, page, "FULLSCREEN", 90, T::Fullscreen, "also F11"));
+    page->uiLabel_audioOffset.reset(offsetRow(card, page, "AUDIO OFFSET", -60, T::AudioOffsetDown, T::AudioOffsetUp,
+                                              T::CalibrateAudio, "when you hear the beat"));
+    page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -320, T::VisualOffsetDown,
+                                               T::VisualOffsetUp, T::CalibrateVisual, "when you see the targets"));
+
+    engine::GameObject* back = pillButton(card, "Back", "button_coral", "BACK", {420, 150}, {0, -660}, 3, 58);
+    bindSettings(back, page, T::Back);
+
+    addSet(*anim, "open", {fade(root, 0, 1, 0.15f), slide(card, {0, -1700}, {0, -20}, 0.4f, 0, tween::Ease::OutCubic)});
+    addSet(*anim, "close", {fade(root, 1, 0, 0.15f), slide(card, {0, -20}, {0, -1700}, 0.25f, 0, tween::Ease::InCubic)});
+    root->setActive(false);
+    return page;
+}
+
+CalibrationController* buildCalibration(engine::GameObject* uiRoot) {
+    engine::GameObject* screen = node("Calibration", uiRoot);
+    auto* cal = screen->addComponent<CalibrationController>();
+    cal->metronome.reset(screen->addComponent<engine::AudioSource>());
+    for (const AudioClass& c : AudioAssets::soundEffects())
+        if (c.name == "tick") cal->tick = c.audioClip;
+    engine::GameObject* root = node("Root", screen);
+    panelOn(root, depth::calibration);
+    auto* anim = root->addComponent<UITweenerAnimation>();
+    cal->uiTweenerAnimation_root.reset(anim);
+
+    quad(root, "Backdrop", colors::plum, {1080, 1920}, {}, 0);
+    engine::GameObject* header = node("Header", root, {0, 780});
+    spriteOn(header, "ribbon", {760, 170}, 1);
+    TextStyle headerStyle{.size = 58, .color = colors::cream, .effect = ui::Label::Effect::Outline, .effectDistance = 4};
+    cal->uiLabel_title.reset(label(header, "Title", "TIMING", headerStyle, {0, 14}, {560, 90}, 2));
+    cal->uiLabel_hint.reset(label(root, "Hint", "", TextStyle{.size = 54, .color = colors::cream}, {0, 560}, {960, 80}, 2));
+    label(root, "Steps", "4 beats to find the pulse, then 16 that count",
+          TextStyle{.size = 34, .color = colors::amber, .bold = false}, {0, 480}, {960, 60}, 2);
+
+    // The disc: its ring always shows, its bright face flashes on the beat (visual timing).
+    engine::GameObject* disc = node("Disc", root, {0, 60});
+    spriteOn(disc, "ring_back", {480, 480}, 2);
+    engine::GameObject* flash = node("Flash", disc);
+    ui::Sprite* face = spriteOn(flash, "ring_fill", {480, 480}, 3);
+    face->setAlpha(0);
+    cal->uiLabel_count.reset(label(disc, "Count", "", TextStyle{.size = 140, .color = colors::brown}, {0, 4}, {}, 4));
+
+    cal->uiLabel_result.reset(
+        label(root, "Result", "", TextStyle{.size = 46, .color = colors::cream}, {0, -330}, {960, 170}, 2));
+    // The whole screen takes the taps; the two choices sit on top of it.
+    engine::GameObject* again = pillButton(root, "Again", "button_amber", "AGAIN", {360, 150}, {-200, -700}, 3, 56);
+    auto* againButton = again->addComponent<CalibrationButton>();
+    againButton->controller.reset(cal);
+    againButton->type = CalibrationButtonType::Again;
+    engine::GameObject* done = pillButton(root, "Done", "button_green", "DONE", {360, 150}, {200, -700}, 3, 56);
+    auto* doneButton = done->addComponent<CalibrationButton>();
+    doneButton->controller.reset(cal);
+    doneButton->type = CalibrationButtonType::Done;
+
+    engine::GameObject* result = &cal->uiLabel_result->gameObject();
+    addSet(*anim, "open", {fade(root, 0, 1, 0.2f)});
+    addSet(*anim, "close", {fade(root, 1, 0, 0.2f)});
+    addSet(*anim, "beat", {fade(flash, 1, 0, 0.25f), pop(disc, 1.12f, 1, 0.2f)});
+    addSet(*anim, "showResult", {fade(result, 0, 1, 0.3f), pop(result, 0.6f, 1, 0.3f)});
+    root->setActive(false);
+    return cal;
+}
+
+}  // namespace scenes::screens
