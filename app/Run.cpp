@@ -78,13 +78,20 @@ void runWindowed(const Options& options) {
         last = frameStart;
         if (dt > kMaxFrame_sec) dt = kMaxFrame_sec;
         engine::Engine::runFrame(dt);
-        // Vsync usually paces us; without it, wait out the rest of the target frame, reading
-        // input every millisecond so that presses keep the time they came in.
-        const auto due = frameStart + std::chrono::duration_cast<clock::duration>(
-                                          std::chrono::duration<double>(1.0 / engine::Time::targetFrameRate()));
-        for (auto now = clock::now(); now < due; now = clock::now()) {
-            engine::Platform::collectEvents();
-            std::this_thread::sleep_for(std::min<clock::duration>(due - now, std::chrono::milliseconds(1)));
+        // Vsync usually paces us; without it, sleep off the rest of the target frame. With
+        // input read between frames (precise taps, vsync off), wait it out reading input every
+        // millisecond so that presses keep the time they came in.
+        const double target_sec = 1.0 / engine::Time::targetFrameRate();
+        if (engine::Platform::collectBetweenFrames()) {
+            const auto due = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(target_sec));
+            for (auto now = clock::now(); now < due; now = clock::now()) {
+                engine::Platform::collectEvents();
+                std::this_thread::sleep_for(std::min<clock::duration>(due - now, std::chrono::milliseconds(1)));
+            }
+        } else {
+            const double spent_sec = std::chrono::duration<double>(clock::now() - frameStart).count();
+            if (spent_sec < target_sec * 0.9)
+                std::this_thread::sleep_for(std::chrono::duration<double>(target_sec - spent_sec) * 0.9);
         }
     }
     PlayerSettings::rememberWindow();
@@ -129,6 +136,7 @@ int runGame(const Options& options) {
         // Judging presses at their own time wants input read between frames, which a present
         // waiting for the display would block.
         config.vsync = !PlayerSettings::pressTimestamps();
+        engine::Platform::setCollectBetweenFrames(PlayerSettings::pressTimestamps());
     }
     if (!engine::Renderer::init(config)) return 1;
     // Nobody hears a headless run: its music is scanned for its length, not decoded.

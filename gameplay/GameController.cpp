@@ -18,6 +18,7 @@
 #include "audio/AppAudioController.h"
 #include "progress/GameSave.h"
 #include "progress/ItemController.h"
+#include "progress/PlayerSettings.h"
 #include "screens/BackStack.h"
 #include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
@@ -319,6 +320,7 @@ engine::Routine GameController::startStage_action(float delay) {
         musicController->playMusic();
         musicController->seekTo(InitialMusicTime);
     }
+    engine::Log::info("The music starts at " + floatText(InitialMusicTime));
     InitialEnemyStep = -1;
     if (musicBox) musicBox->play("play");
 }
@@ -585,7 +587,12 @@ void GameController::updateCoinsUI() {
 
 // ---- seams ---------------------------------------------------------------------------------
 
-float GameController::musicPosition() const { return musicController ? musicController->getCurrentTime() : 0.0f; }
+float GameController::musicPosition() const {
+    // The audio offset: the music is heard that much after the player reports it playing, so
+    // the judgment reads the position as that much earlier.
+    const float position = musicController ? musicController->getCurrentTime() : 0.0f;
+    return position - PlayerSettings::audioOffset_sec();
+}
 
 void GameController::showGrade(const std::string& grade) {
     if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade, _combo);

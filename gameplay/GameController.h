@@ -286,6 +286,7 @@ private:
     // When an edge of this frame happened, on the frame clock: its own time with press
     // timestamps on, else the frame's.
     float inputTime(bool down) const;
+    double inputTimeAsDouble(bool down) const;  // for replays: exactly the frame's time, unrounded
     bool pressOnControl() const;
     void recordInput();
     void releaseHeldSlideAfterPause();
@@ -339,7 +340,7 @@ private:
     PauseState _pause = PauseState::None;
     engine::RoutineHandle _resumeRoutine;
     double _pausedAt_unscaled = 0;
-    float _pausedAt = 0;  // the frame clock when the stage stopped
+    double _pausedAt = 0;  // the frame clock when the stage stopped
     bool _releaseCheckAfterPause = false;
     bool _leavingStage = false;  // a reload from the overlay is on its way: nothing more is judged
     engine::Subscription _backStep;

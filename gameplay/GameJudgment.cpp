@@ -80,14 +80,16 @@ void GameController::update() {
     updateGradeArea();
 }
 
-float GameController::inputTime(bool down) const {
-    const float now = Time::time();
+double GameController::inputTimeAsDouble(bool down) const {
+    const double now = Time::timeAsDouble();
     if (!PlayerSettings::pressTimestamps()) return now;
     // The edge's age is on the unscaled clock; the stage runs at time scale 1. An edge never
     // counts from before the frame that read it began.
     const double age = down ? engine::Input::pointerDownAge_sec() : engine::Input::pointerUpAge_sec();
-    return now - static_cast<float>(std::min(age * Time::timeScale(), static_cast<double>(Time::deltaTime())));
+    return now - std::min(age * Time::timeScale(), static_cast<double>(Time::deltaTime()));
 }
+
+float GameController::inputTime(bool down) const { return static_cast<float>(inputTimeAsDouble(down)); }
 
 bool GameController::pressOnControl() const {
     // A press on the HUD's pause button works the button, not the play field.

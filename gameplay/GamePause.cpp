@@ -23,7 +23,7 @@ void GameController::pauseGame() {
         if (auto* hud = InGameViewController::GetInstance()) hud->updateCountDown("");
     } else {
         _pausedAt_unscaled = Time::unscaledTimeAsDouble();
-        _pausedAt = Time::time();
+        _pausedAt = Time::timeAsDouble();
         Time::setTimeScale(0);
         if (musicController) musicController->pauseMusic();
         engine::Log::info("Paused at " + std::to_string(Time::time()));
@@ -73,7 +73,7 @@ void GameController::releaseHeldSlideAfterPause() {
     if (state == GameState::Playing && _currentHitType == 2 && !engine::Input::pointerHeld() &&
         !engine::Input::pointerUp() && canFire()) {
         if (_recordingOn) _recording.events.push_back({_pausedAt, false});
-        judgeInput(2, _pausedAt);
+        judgeInput(2, static_cast<float>(_pausedAt));
     }
 }
 

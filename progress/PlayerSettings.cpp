@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/store/SettingsStore.h"
 
 namespace {
@@ -87,7 +88,10 @@ void PlayerSettings::setPressTimestamps(bool on) {
     load();
     V().pressTimestamps = on;
     // Input is read between frames only while presents do not wait for the display.
-    if (engine::Renderer::initialized() && !engine::Renderer::headless()) engine::Renderer::setVsync(!on);
+    if (engine::Renderer::initialized() && !engine::Renderer::headless()) {
+        engine::Renderer::setVsync(!on);
+        engine::Platform::setCollectBetweenFrames(on);
+    }
     storeInt(kPressTimestamps, on ? 1 : 0);
 }
 

@@ -6,6 +6,8 @@
 #include "ui/Controls.h"
 #include "ui/Widget.h"
 
+#include <cctype>
+
 void DifficultyButton::start() {
     if (!button) {
         engine::Log::warning("DifficultyButton '" + gameObject().name() + "' has no button to listen to");
@@ -15,6 +17,15 @@ void DifficultyButton::start() {
     button->clickCallbacks.push_back([self] {
         if (self) self->choose();
     });
+}
+
+std::string difficultyCaption(Quillon::Data::Difficulty difficulty) {
+    using Quillon::Data::Difficulty;
+    if (difficulty == Difficulty::Easy) return "EASY";
+    if (difficulty == Difficulty::Advanced) return "HARD";
+    std::string name(Quillon::Data::difficultyName(difficulty));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 void DifficultyButton::update() {

@@ -3,12 +3,18 @@
 // stands out; the others are dimmed. The game hides these buttons when a stage starts.
 #pragma once
 
+#include <string>
+
 #include "content/NoteData.h"
 #include "engine/core/Object.h"
 
 namespace ui {
 class Button;
 }
+
+// What the title calls a difficulty: "EASY" and "HARD" for its two buttons (Easy, Advanced),
+// the difficulty's name in capitals for the others.
+std::string difficultyCaption(Quillon::Data::Difficulty difficulty);
 
 class DifficultyButton : public engine::Behaviour {
 public:

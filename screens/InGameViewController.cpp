@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "screens/DifficultyButton.h"
 #include "screens/SettingsPageController.h"
 #include "screens/SongProfile.h"
 #include "ui/Label.h"
@@ -79,7 +80,7 @@ void InGameViewController::updateTapToStartSong() {
     _shownSong = song.get();
     _shownDifficulty = difficulty;
     uiLabel_tapToStartSong->setText(
-        song ? song->name + "  \xC2\xB7  " + std::string(Quillon::Data::difficultyName(song->difficulty)) : std::string());
+        song ? song->name + "  \xC2\xB7  " + difficultyCaption(song->difficulty) : std::string());
 }
 
 void InGameViewController::openProgressBar() { playAnimation("openProgress"); }

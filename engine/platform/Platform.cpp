@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -51,6 +53,24 @@ PointerSource keySource(SDL_Keycode key, bool& isPointerKey) {
     }
 }
 
+// The measuring trace (BK_INPUT_TRACE), opened on first use.
+FILE* trace() {
+    static FILE* f = [] {
+        const char* path = std::getenv("BK_INPUT_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    return f;
+}
+Clock::time_point g_frameInstant;
+
+void traceEdge(bool down, double age_sec) {
+    if (FILE* f = trace()) {
+        std::fprintf(f, "%s %.6f %.6f\n", down ? "down" : "up",
+                     std::chrono::duration<double>(g_frameInstant.time_since_epoch()).count(), age_sec);
+        std::fflush(f);
+    }
+}
+
 void handle(const SDL_Event& e, double age_sec) {
     switch (e.type) {
         case SDL_QUIT: Engine::requestQuit(); break;
@@ -70,6 +90,7 @@ void handle(const SDL_Event& e, double age_sec) {
             Input::move({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
             if (e.type == SDL_MOUSEBUTTONDOWN) Input::press(PointerSource::Mouse, age_sec);
             else Input::release(PointerSource::Mouse, age_sec);
+            traceEdge(e.type == SDL_MOUSEBUTTONDOWN, age_sec);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
@@ -139,6 +160,7 @@ void Platform::collectEvents() {
 
 void Platform::pumpEvents() {
     const Clock::time_point frame = Clock::now();
+    g_frameInstant = frame;
     for (size_t i = 0; i < g_collectedCount; ++i)
         handle(g_collected[i].event, std::chrono::duration<double>(frame - g_collected[i].readAt).count());
     g_collectedCount = 0;

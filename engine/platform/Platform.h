@@ -2,10 +2,14 @@
 // the age of each press and release), the Back and Fullscreen keys, application pause/resume
 // (focus lost or gained, the window minimised), quit, and files dropped onto the window.
 //
-// SDL stamps an event when it reads it from the system, so events read once a frame all look
-// as if they came at the frame. collectEvents(), called while the frame loop waits for the
-// next frame, reads them as they come and stamps them with the steady clock: the next
-// pumpEvents() hands them on with their true age.
+// SDL stamps an event (in whole milliseconds) when it reads it from the system, so events read
+// once a frame all look as if they came at the frame. While collecting between frames is on
+// (the game's precise taps), collectEvents(), called while the frame loop waits for the next
+// frame, reads them as they come and stamps them with the steady clock: the next pumpEvents()
+// hands them on with their true age.
+//
+// For measuring: with BK_INPUT_TRACE=FILE set, every mouse press and release is appended to
+// FILE as "down|up <frame instant, steady clock s> <age s>".
 #pragma once
 
 #include <string>
@@ -25,6 +29,8 @@ public:
     static void pumpEvents();
     // Between frames: reads waiting events and keeps them, stamped, for the next pumpEvents.
     static void collectEvents();
+    static void setCollectBetweenFrames(bool on) { s_collect = on; }
+    static bool collectBetweenFrames() { return s_collect; }
     // Last thing at exit, after the renderer and the mixer have closed: releases what is left of
     // the platform layer.
     static void shutdown();
@@ -33,6 +39,9 @@ public:
     // onto the window (the next pumpEvents reads it). A run without a window raises OnFileDropped
     // at once. For tests and the --drop option.
     static void pushFileDrop(const std::string& path);
+
+private:
+    static inline bool s_collect = false;
 };
 
 }  // namespace engine

@@ -283,13 +283,13 @@ PlayField buildPlayField() {
         t->setSortingOrder(kOrderLabel);
         return t;
     };
-    GameObject* board = child("ScoreBoard", root, {-4.1f, -4.85f, 0});
-    spriteOn(board, art("score_board.svg", 2.3f, 256, 176), kOrderLabel - 1);
+    GameObject* board = child("ScoreBoard", root, {-4.35f, -4.95f, 0});
+    spriteOn(board, art("score_board.svg", 2.1f, 256, 176), kOrderLabel - 1);
     constexpr Color kChalk = Color::rgb(0xF4F1E6);
-    auto* textScore = label("text_score", board, {0, 0.2f, 0}, 46, kChalk, true);
-    GameObject* coin = child("Coin", board, {-0.45f, -0.3f, 0});
+    auto* textScore = label("text_score", board, {0, 0.18f, 0}, 42, kChalk, true);
+    GameObject* coin = child("Coin", board, {-0.45f, -0.28f, 0});
     spriteOn(coin, Sprite::load("art/ui/icon_coin.svg", 100 / 0.34f, {0.5f, 0.5f}, 100, 100), kOrderLabel);
-    auto* textCoins = label("text_coins", board, {-0.24f, -0.3f, 0}, 34, Color::rgb(0xFFD34D), true);
+    auto* textCoins = label("text_coins", board, {-0.24f, -0.28f, 0}, 32, Color::rgb(0xFFD34D), true);
     textCoins->setAlignment(engine::TextAlign::Left);
     auto* textInfo = label("text", root, {0, 2, 0}, 60, Color::rgb(0x1D1B2C), false);
     textScore->setText("0");

@@ -151,9 +151,10 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     ui::TweenScale* breathe = pop(start->children().front(), 1.0f, 1.06f, 0.8f, 0, tween::Ease::InOutSine);
     breathe->style = ui::Tweener::Style::PingPong;
     breathe->setEnabled(true);
-    DifficultyButton* easy = difficultyButton(tap, "Easy", "EASY", "button_green", Quillon::Data::Difficulty::Easy, -170);
-    DifficultyButton* hard =
-        difficultyButton(tap, "Hard", "HARD", "button_amber", Quillon::Data::Difficulty::Advanced, 170);
+    DifficultyButton* easy = difficultyButton(tap, "Easy", difficultyCaption(Quillon::Data::Difficulty::Easy),
+                                              "button_green", Quillon::Data::Difficulty::Easy, -175);
+    DifficultyButton* hard = difficultyButton(tap, "Hard", difficultyCaption(Quillon::Data::Difficulty::Advanced),
+                                              "button_amber", Quillon::Data::Difficulty::Advanced, 175);
     if (difficultyOut) {
         difficultyOut->easyButton = easy;
         difficultyOut->hardButton = hard;

@@ -65,3 +65,76 @@ TEST_F(HeadlessRun, ScreenshotsAreWrittenAndIdenticalAcrossRuns) {
     EXPECT_EQ(pngA.substr(1, 3), "PNG");
     EXPECT_EQ(pngA, readFile(b));
 }
+
+TEST_F(HeadlessRun, BadArgumentsAreRefusedWithAReason) {
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--frames ten", "--frames needs a whole number"},
+        {"--screenshot nowhere.png", "--screenshot needs TIME=FILE.png"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--seconds", "--seconds needs a value"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runGame(std::string("--headless ") + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+    }
+}
+
+TEST_F(HeadlessRun, AMissingAssetsFolderIsNamedAndTheGameRunsOn) {
+    const RunResult r = runGame("--headless --frames 5 --assets " + (dir / "no-such-assets").string() + " " +
+                                dataDir("d"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("no-such-assets"), std::string::npos) << r.output;
+}
+
+TEST_F(HeadlessRun, HelpListsTheGameAndTheContentTools) {
+    const RunResult r = runGame("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"--headless", "--screenshot", "--autoplay", "pack", "unpack", "notes"})
+        EXPECT_NE(r.output.find(word), std::string::npos) << word;
+}
+
+// Every run keeps its presses and releases as a replay in the scripted-input format; played
+// back with --input it gives the same report, also when it was recorded on another clock (a
+// window's, after a while in the menus): a replay lines itself up on the stage that plays it.
+TEST_F(HeadlessRun, AReplayReproducesItsRunsReport) {
+    const fs::path recorded = dir / "rec" / "replays" / "ode_to_joy.Easy.last.json";
+    const RunResult run = runGame("--headless --song 0 --autoplay --report " + (dir / "a.json").string() + " " +
+                                  dataDir("rec"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(fs::exists(recorded)) << run.output;
+    ASSERT_TRUE(fs::exists(dir / "rec" / "replays" / "ode_to_joy.Easy.best.json")) << "a first finish is a best";
+    const std::string original = readFile(dir / "a.json");
+    ASSERT_NE(original.find("\"Finish\""), std::string::npos);
+
+    // The same file, and one moved 37.25 s later as if recorded in a window.
+    std::string moved = "[";
+    {
+        std::istringstream lines(readFile(recorded));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto at = line.find("\"t\":");
+            if (at == std::string::npos) continue;
+            const auto end = line.find(',', at);
+            const double t = std::stod(line.substr(at + 4, end - at - 4));
+            char event[96];
+            std::snprintf(event, sizeof event, "%s{\"t\": %.17g, \"type\": \"%s\"}", moved.size() > 1 ? "," : "",
+                          t + 37.25, line.find("\"down\"") != std::string::npos ? "down" : "up");
+            moved += event;
+        }
+    }
+    moved += "]";
+    std::ofstream(dir / "moved.json") << moved;
+
+    for (const auto& [name, script] : {std::pair{"as_recorded", recorded}, std::pair{"moved", dir / "moved.json"}}) {
+        SCOPED_TRACE(name);
+        const fs::path report = dir / (std::string(name) + ".json");
+        const RunResult replay = runGame("--headless --song 0 --input " + script.string() + " --report " +
+                                         report.string() + " " + dataDir(std::string("play-") + name));
+        ASSERT_EQ(replay.status, 0) << replay.output;
+        EXPECT_EQ(readFile(report), original);
+    }
+}

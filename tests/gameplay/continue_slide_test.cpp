@@ -1,0 +1,42 @@
+// A continue after a missed slide end resumes from the slide's head (its head and path went
+// with the miss, so a release alone could not be asked for): the head is current again, asks
+// for a press, and the slide plays through to its end.
+#include "tests/gameplay/PlayFixture.h"
+
+namespace play_test {
+namespace {
+
+TEST_F(PlayTest, AContinueAfterAMissedSlideEndResumesFromItsHead) {
+    open(kSlide);
+    ASSERT_TRUE(untilStep(0));
+    pressAt(best());
+    releaseAt(best() + 0.05);
+    ASSERT_TRUE(untilStep(1));  // the head
+    pressAt(best());
+    ASSERT_TRUE(untilStep(2));  // the end: never let go
+    ASSERT_TRUE(runUntil([] { return gc()->state == GameState::GameOver; }, 5));
+    EXPECT_STREQ(judgments.back().grade, "MISS");
+    EXPECT_EQ(judgments.back().hitType, 2);
+    releaseAt(engine::Time::timeAsDouble());
+
+    gc()->onClickedContinue();
+    EXPECT_EQ(GameController::InitialEnemyStep, 0) << "the step before the slide's head";
+    ASSERT_TRUE(runUntil([] { return gc()->state == GameState::Playing && !gc()->isInCountDown && gc()->currentEnemy(); }));
+    EXPECT_EQ(gc()->enemyStep(), 1);
+    EXPECT_EQ(gc()->currentHitType(), 1) << "the head asks for a press";
+    EXPECT_TRUE(gc()->currentEnemy()->havePath);
+    ASSERT_TRUE(gc()->enemies[2]) << "the slide's end is there to release";
+
+    const size_t before = judgments.size();
+    pressAt(best());
+    ASSERT_TRUE(untilStep(2));
+    releaseAt(best());
+    ASSERT_TRUE(untilStep(3));
+    std::vector<std::string> after;
+    for (size_t i = before; i < judgments.size(); ++i)
+        if (std::string(judgments[i].grade) != "TICK") after.push_back(judgments[i].grade);
+    EXPECT_EQ(after, (std::vector<std::string>{"PERFECT", "PERFECT"}));
+}
+
+}  // namespace
+}  // namespace play_test
