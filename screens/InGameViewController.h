@@ -70,6 +70,8 @@ public:
     void closePauseButton();
     // Targets stand (or not) where the grade shows: it fades out of their way.
     void setGradeCovered(bool covered);
+    bool gradeCovered() const { return _gradeCovered; }
+    float gradeAlpha() const { return _gradeAlpha; }
     // The grade area on screen: centre and size in UI units (origin at the screen's centre).
     engine::Vec2 gradeAreaCenter() const;
     engine::Vec2 gradeAreaSize() const { return {760, 230}; }

@@ -182,11 +182,11 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
         label(p.card, "Song", "", TextStyle{.size = 56, .color = colors::brown}, {0, 520}, {800, 80}, 3));
     label(p.card, "ScoreCaption", "SCORE", TextStyle{.size = 36, .color = colors::brownSoft}, {0, 440}, {}, 3);
     TextStyle scoreStyle{.size = 132, .color = colors::coral, .effect = ui::Label::Effect::Outline, .effectDistance = 5};
-    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 345}, {}, 3);
+    ui::Label* score = label(p.card, "Score", "0", scoreStyle, {0, 352}, {}, 3);
     page->uiLabel_score.reset(score);
     // Under the score: the best (or the badge of a new one), the coins earned, the grades.
-    page->uiLabel_best.reset(label(p.card, "Best", "", TextStyle{.size = 38, .color = colors::brownSoft}, {-150, 245}, {}, 3));
-    engine::GameObject* badge = node("NewBest", p.card, {-150, 247});
+    page->uiLabel_best.reset(label(p.card, "Best", "", TextStyle{.size = 38, .color = colors::brownSoft}, {-150, 238}, {}, 3));
+    engine::GameObject* badge = node("NewBest", p.card, {-150, 240});
     spriteOn(badge, "button_green", {330, 84}, 3, ui::Sprite::Type::Sliced);
     label(badge, "Text", "NEW BEST!", TextStyle{.size = 42, .color = colors::cream, .effect = ui::Label::Effect::Outline,
                                                 .effectDistance = 3},
@@ -194,14 +194,14 @@ SuccessPageController* buildSuccessPage(engine::GameObject* uiRoot) {
     badge->setActive(false);
     page->go_newBest.reset(badge);
     page->ts_newBest.reset(pop(badge, 1.6f, 1, 0.35f));
-    sprite(p.card, "CoinIcon", "icon_coin", {64, 64}, {120, 245}, 3);
+    sprite(p.card, "CoinIcon", "icon_coin", {64, 64}, {120, 238}, 3);
     TextStyle coinStyle{.size = 44, .color = colors::amber, .alignment = ui::Label::Alignment::Left,
                         .effect = ui::Label::Effect::Outline, .effectDistance = 3};
-    ui::Label* coins = label(p.card, "Coins", "+0", coinStyle, {165, 245}, {}, 3);
+    ui::Label* coins = label(p.card, "Coins", "+0", coinStyle, {165, 238}, {}, 3);
     coins->setPivot(ui::Pivot::Left);
     page->uiLabel_coins.reset(coins);
     page->uiLabel_run.reset(label(p.card, "Run", "", TextStyle{.size = 32, .color = colors::brownSoft, .bold = false},
-                                  {0, 185}, {800, 50}, 3));
+                                  {0, 180}, {800, 50}, 3));
     auto* count = score->gameObject().addComponent<TweenLabel>();
     count->duration = 1.2f;
     count->setEnabled(false);

@@ -85,5 +85,28 @@ TEST_F(NavigationTest, TheBackKeyStepsBackFromEveryScreen) {
     ASSERT_TRUE(runUntil([] { return gc() && gc()->state == GameState::Menu; }, 5)) << "then home: the song list";
 }
 
+// A target standing where the grade shows makes the grade fade out of its way; it comes back
+// once the target is gone.
+TEST_F(NavigationTest, TheGradeFadesWhereATargetStandsUnderIt) {
+    openMain();
+    InGameViewController::GetInstance()->clicked(InGameViewButtonType::StartGame);
+    ASSERT_TRUE(untilPlaying());
+    InGameViewController* hud = InGameViewController::GetInstance();
+    frames(5);
+    EXPECT_FALSE(hud->gradeCovered());
+    // Put the next target under the grade (UI units over the camera's: 96 a world unit).
+    Enemy* next = gc()->enemies[1].get();
+    const engine::Vec2 at = hud->gradeAreaCenter() * (1.0f / 96);
+    next->transform().setPosition({at.x, at.y, 0});
+    ASSERT_TRUE(runUntil([&] { return gc()->currentEnemy() == next || engine::Time::time() > next->showCheckTime(); }, 5));
+    frames(30);
+    EXPECT_TRUE(hud->gradeCovered());
+    EXPECT_NEAR(hud->gradeAlpha(), hud->coveredAlpha, 1e-4);
+    next->transform().setPosition({0, -4, 0});
+    frames(30);
+    EXPECT_FALSE(hud->gradeCovered());
+    EXPECT_NEAR(hud->gradeAlpha(), 1, 1e-4);
+}
+
 }  // namespace
 }  // namespace play_test
