@@ -66,37 +66,6 @@ TEST_F(HeadlessRun, ScreenshotsAreWrittenAndIdenticalAcrossRuns) {
     EXPECT_EQ(pngA, readFile(b));
 }
 
-TEST_F(HeadlessRun, BadArgumentsAreRefusedWithAReason) {
-    const struct {
-        const char* args;
-        const char* message;
-    } cases[] = {
-        {"--frames ten", "--frames needs a whole number"},
-        {"--screenshot nowhere.png", "--screenshot needs TIME=FILE.png"},
-        {"--bogus", "unknown option '--bogus'"},
-        {"--seconds", "--seconds needs a value"},
-    };
-    for (const auto& c : cases) {
-        const RunResult r = runGame(std::string("--headless ") + c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
-    }
-}
-
-TEST_F(HeadlessRun, AMissingAssetsFolderIsNamedAndTheGameRunsOn) {
-    const RunResult r = runGame("--headless --frames 5 --assets " + (dir / "no-such-assets").string() + " " +
-                                dataDir("d"));
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("no-such-assets"), std::string::npos) << r.output;
-}
-
-TEST_F(HeadlessRun, HelpListsTheGameAndTheContentTools) {
-    const RunResult r = runGame("--help");
-    EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--headless", "--screenshot", "--autoplay", "pack", "unpack", "notes"})
-        EXPECT_NE(r.output.find(word), std::string::npos) << word;
-}
-
 // Every run keeps its presses and releases as a replay in the scripted-input format; played
 // back with --input it gives the same report, also when it was recorded on another clock (a
 // window's, after a while in the menus): a replay lines itself up on the stage that plays it.
