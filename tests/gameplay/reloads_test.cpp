@@ -1,6 +1,7 @@
-// A continue after a missed slide end resumes from the slide's head (its head and path went
-// with the miss, so a release alone could not be asked for): the head is current again, asks
-// for a press, and the slide plays through to its end.
+// What the reloads carry into the next stage: a continue after a missed slide end resumes from
+// the slide's head (its head and path went with the miss, so a release alone could not be asked
+// for): the head is current again, asks for a press, and the slide plays through to its end;
+// and the difficulty chosen at the title survives a retry.
 #include "tests/gameplay/PlayFixture.h"
 
 namespace play_test {
@@ -36,6 +37,22 @@ TEST_F(PlayTest, AContinueAfterAMissedSlideEndResumesFromItsHead) {
     for (size_t i = before; i < judgments.size(); ++i)
         if (std::string(judgments[i].grade) != "TICK") after.push_back(judgments[i].grade);
     EXPECT_EQ(after, (std::vector<std::string>{"PERFECT", "PERFECT"}));
+}
+
+}  // namespace
+}  // namespace play_test
+
+namespace play_test {
+namespace {
+
+// The difficulty chosen at the title survives the reloads (retry, home, continue): the song
+// list is read afresh with each scene, with the list's own difficulty.
+TEST_F(PlayTest, TheChosenDifficultySurvivesARetry) {
+    open();
+    gc()->currentSongProfile->difficulty = Quillon::Data::Difficulty::Advanced;
+    gc()->onClickedRetry();
+    ASSERT_TRUE(runUntil([] { return gc() && gc()->state == GameState::Playing; }));
+    EXPECT_EQ(gc()->currentSongProfile->difficulty, Quillon::Data::Difficulty::Advanced);
 }
 
 }  // namespace
