@@ -321,6 +321,7 @@ engine::Routine GameController::startStage_action(float delay) {
         musicController->seekTo(InitialMusicTime);
     }
     engine::Log::info("The music starts at " + floatText(InitialMusicTime));
+    musicStarts();
     InitialEnemyStep = -1;
     if (musicBox) musicBox->play("play");
 }

@@ -297,6 +297,7 @@ private:
     void startRun();
     void keepRun(bool finished);
     void lineUpReplay(double origin_sec);
+    void musicStarts();
     void playSound(const char* name) const;
     void keepSongForReload();
     void startNewRunAfterReload();
@@ -350,5 +351,6 @@ private:
     bool _recordingOn = false;
     bool _watching = false;
     bool _stageFromStart = false;  // this stage began at the first target
+    double _linedUpOn = 0;         // the origin a replay was lined up on at the stage's start
     SuccessRunInfo _runResult;     // for the success page
 };

@@ -35,12 +35,23 @@ void GameController::startRun() {
     if (RunStartCoins < 0) RunStartCoins = coins();
     _watching = WatchReplay.has_value();
     _recordingOn = _stageFromStart && !_watching;
+    _linedUpOn = origin;
     if (_watching) lineUpReplay(origin);
     else HeadlessPlay::stageStarting(origin);
     if (auto* hud = InGameViewController::GetInstance()) {
         hud->openPauseButton();
         hud->showReplayMark(_watching);
     }
+}
+
+void GameController::musicStarts() {
+    // The origin as it is, now the music starts: the start routine's wait may end a frame after
+    // the time it asked for. The replay being recorded counts from here; one being played moves
+    // by as much.
+    const double origin = static_cast<double>(startStageTime) - InitialMusicTime;
+    _recording.origin_sec = origin;
+    if (_watching && origin != _linedUpOn) engine::ScriptedInput::shiftPending(origin - _linedUpOn);
+    if (!_watching) HeadlessPlay::musicStarting(origin);
 }
 
 void GameController::lineUpReplay(double origin_sec) {

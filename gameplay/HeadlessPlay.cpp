@@ -33,6 +33,7 @@ struct Session {
     int quitHook = 0;
     std::string loadError;
     bool replayLinedUp = false;
+    std::optional<double> linedUpOn;  // the origin the replay was lined up on, until the music starts
     std::vector<GameController::Judgment> judgments;
     engine::Subscription judgedSub, pageSub, failedSub;
 };
@@ -148,9 +149,18 @@ void HeadlessPlay::stageStarting(double origin_sec) {
     // The script waits on the unscaled clock, ahead of the frame clock by every pause so far.
     const double now_origin = origin_sec + (engine::Time::unscaledTimeAsDouble() - engine::Time::timeAsDouble());
     const double shift = now_origin - pending.front().t_sec;
+    s.linedUpOn = origin_sec;
     if (shift == 0) return;
     engine::ScriptedInput::shiftPending(shift);
     engine::Log::info("The input script is a replay: lined up on this stage (moved by " + std::to_string(shift) + " s)");
+}
+
+void HeadlessPlay::musicStarting(double origin_sec) {
+    Session& s = session();
+    if (!s.linedUpOn) return;
+    const double late = origin_sec - *s.linedUpOn;
+    s.linedUpOn.reset();
+    if (late != 0) engine::ScriptedInput::shiftPending(late);
 }
 
 void HeadlessPlay::applyDifficulty(GameController& controller) {

@@ -30,6 +30,9 @@ public:
     // script that is a replay (its next event is a release with nothing held: the replay's
     // origin) is lined up on the first such stage, so a run recorded at any time replays.
     static void stageStarting(double origin_sec);
+    // Its music starts: origin_sec is when the song's start is heard, now known to the frame
+    // (the start routine's wait may end a frame after the time it was asked for).
+    static void musicStarting(double origin_sec);
     // Writes the report (again: the latest state wins), if one was asked for. Runs by itself
     // when the engine shuts down, after every behaviour's quit (the save at quit among them).
     static void finish();

@@ -1,7 +1,8 @@
 // What the reloads carry into the next stage: a continue after a missed slide end resumes from
 // the slide's head (its head and path went with the miss, so a release alone could not be asked
 // for): the head is current again, asks for a press, and the slide plays through to its end;
-// and the difficulty chosen at the title survives a retry.
+// the difficulty chosen at the title survives a retry; and watching the last run reloads and
+// plays its presses again.
 #include "tests/gameplay/PlayFixture.h"
 
 namespace play_test {
@@ -53,6 +54,42 @@ TEST_F(PlayTest, TheChosenDifficultySurvivesARetry) {
     gc()->onClickedRetry();
     ASSERT_TRUE(runUntil([] { return gc() && gc()->state == GameState::Playing; }));
     EXPECT_EQ(gc()->currentSongProfile->difficulty, Quillon::Data::Difficulty::Advanced);
+}
+
+}  // namespace
+}  // namespace play_test
+
+namespace play_test {
+namespace {
+
+// Watching the last run from an end page: the scene reloads and the run's own presses play
+// again on the new stage, lined up on it, with the same grades at the same song times; nothing
+// is earned while it plays.
+TEST_F(PlayTest, WatchingTheLastRunPlaysItsPressesAgain) {
+    open(kTaps);
+    for (int step = 0; step < 4; ++step) {
+        ASSERT_TRUE(untilStep(step));
+        pressAt(best() + 0.01 * step);
+        releaseAt(best() + 0.05);
+        ASSERT_TRUE(runUntil([&] { return judgments.size() > static_cast<size_t>(step); }, 5));
+    }
+    ASSERT_TRUE(runUntil([this] { return !pages.empty(); }, 10));
+    const auto played = judgments;
+    const double playedOrigin = gc()->recording().origin_sec;
+    const int coins = gc()->coins();
+    judgments.clear();
+
+    gc()->onClickedWatch();
+    ASSERT_TRUE(runUntil([] { return gc() && gc()->watching() && gc()->state == GameState::Playing; }));
+    ASSERT_TRUE(runUntil([&] { return judgments.size() >= played.size(); }, 15));
+    const double origin = gc()->startStageTime - GameController::InitialMusicTime;
+    for (size_t i = 0; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(judgments[i].grade, played[i].grade);
+        EXPECT_NEAR(judgments[i].best - origin, played[i].best - playedOrigin, 1e-3);
+        EXPECT_NEAR(judgments[i].t - origin, played[i].t - playedOrigin, 1e-3);
+    }
+    EXPECT_EQ(gc()->coins(), coins) << "a replay earns nothing";
 }
 
 }  // namespace
