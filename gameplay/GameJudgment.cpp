@@ -1,6 +1,7 @@
-// GameController: the timing model (engine frame clock mapped through the music position),
-// the hit judgment of every press and release, hold ticks of slides, misses, and the order in
-// which targets become current.
+// GameController: the timing model (engine frame clock mapped through the music position,
+// less the player's audio offset), the hit judgment of every press and release (at the frame's
+// time, or with press timestamps at the moment the press happened), hold ticks of slides,
+// misses, and the order in which targets become current.
 #include <algorithm>
 
 #include "engine/core/Time.h"
@@ -114,32 +115,32 @@ void GameController::judgeInput(int hitType, float fireTime) {
     bool marginal = false;
     // The early limit applies to every target except a slide's end.
     if (checkHit(fireTime, hitType, !current->waveEnd, marginal)) {
-            const bool perfect = checkPerfect(fireTime);
-            if (current->havePath) {
-                // A slide's head stays on screen while its rings travel; no coin for it.
-                _inPath = true;
-                _nextPathSushiTime = fireTime + pathSushiInterval;
-                _pathSushiType = current->type;
-                current->followPath();
-            } else {
-                _inPath = false;
-                // A replay being watched earns nothing.
-                if (perfect && !_watching) addCoins(1, false);
-                hitEnemy(current);
-            }
-            if (!marginal) {
-                transferIngredient(current);
-                playTargetHitVFX();
-            }
-            ++_combo;
-            ++(perfect ? _runStats.perfect : _runStats.good);
-            _runStats.longestRun = std::max(_runStats.longestRun, _combo);
-            if (PlayerSettings::hitSounds()) playSound("hit");
-            startRoutine(changeInfoText_action(perfect ? "PERFECT" : "GOOD", 0));
-            score = std::max(0, score + (perfect ? 100 : 50));
-            if (state == GameState::Playing) updateScoreUI();
-            report(hitType, fireTime, perfect ? "PERFECT" : "GOOD", marginal);
-            advanceStageProgress();
+        const bool perfect = checkPerfect(fireTime);
+        if (current->havePath) {
+            // A slide's head stays on screen while its rings travel; no coin for it.
+            _inPath = true;
+            _nextPathSushiTime = fireTime + pathSushiInterval;
+            _pathSushiType = current->type;
+            current->followPath();
+        } else {
+            _inPath = false;
+            // A replay being watched earns nothing.
+            if (perfect && !_watching) addCoins(1, false);
+            hitEnemy(current);
+        }
+        if (!marginal) {
+            transferIngredient(current);
+            playTargetHitVFX();
+        }
+        ++_combo;
+        ++(perfect ? _runStats.perfect : _runStats.good);
+        _runStats.longestRun = std::max(_runStats.longestRun, _combo);
+        if (PlayerSettings::hitSounds()) playSound("hit");
+        startRoutine(changeInfoText_action(perfect ? "PERFECT" : "GOOD", 0));
+        score = std::max(0, score + (perfect ? 100 : 50));
+        if (state == GameState::Playing) updateScoreUI();
+        report(hitType, fireTime, perfect ? "PERFECT" : "GOOD", marginal);
+        advanceStageProgress();
     } else {
         report(hitType, fireTime, "MISS", marginal);
         miss(true);
