@@ -20,7 +20,7 @@
 #include "sdk/audio/NativeAudio.h"
 #include "tests/engine/audio_fixtures.h"
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // frames, and the heap allocations an idle frame makes (expected: none).
 #include <benchmark/benchmark.h>
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"

@@ -20,7 +20,7 @@
 
 // ---- allocation counting -------------------------------------------------------------------
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 
 using namespace engine;
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"

@@ -29,7 +29,7 @@
 #include "ui/UIRenderer.h"
 #include "uikit/TweenComponents.h"
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 
 namespace {
 

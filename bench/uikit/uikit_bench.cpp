@@ -29,7 +29,7 @@
 #include "ui/Sprite.h"
 #include "uikit/LayoutTweens.h"
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 
 namespace {
 

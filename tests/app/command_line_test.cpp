@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/GameProcess.h"
+#include "tests/app/game_process.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/songimport/SynthMusic.h"
+#include "tests/songimport/synth_music.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
 #include "sdk/audio/NativeAudio.h"
-#include "tests/content/MidiWriter.h"
+#include "tests/content/midi_writer.h"
 #include "tests/engine/audio_fixtures.h"
 #include "utils/DebugLog.h"
 

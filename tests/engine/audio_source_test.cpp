@@ -1,6 +1,6 @@
 // The AudioSource component: playing, scheduling, one-shots that follow the source's
 // volume and mute, stopping, seeking, and going quiet with its object.
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/engine/audio_fixtures.h"
 
 #include "engine/audio/AudioSource.h"

@@ -2,7 +2,7 @@
 // their owner; timed calls fire once after their delay.
 #include <vector>
 
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 

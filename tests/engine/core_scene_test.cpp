@@ -1,6 +1,6 @@
 // Scene loading: additive loads by name, a load by index replaces every scene but keeps the
 // survivors, loads wait for the end of the frame, and finding objects by type.
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 #include "engine/core/Scene.h"
 
 using namespace engine;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 #include "engine/input/ScriptedInput.h"
 
 using namespace engine;

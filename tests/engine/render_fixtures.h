@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "EngineFixture.h"
+#include "engine_fixture.h"
 #include "engine/render/Render.h"
 
 namespace render_test {

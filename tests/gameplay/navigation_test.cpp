@@ -8,7 +8,7 @@
 #include "screens/PauseOverlayController.h"
 #include "screens/SelectSongController.h"
 #include "screens/SettingsPageController.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

@@ -4,7 +4,7 @@
 // slide let go of during the pause is released where the stage stopped, and retry and home
 // from the pause start the song over even after a continue.
 #include "engine/core/Log.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

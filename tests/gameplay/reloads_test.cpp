@@ -3,7 +3,7 @@
 // for): the head is current again, asks for a press, and the slide plays through to its end;
 // the difficulty chosen at the title survives a retry; and watching the last run reloads and
 // plays its presses again.
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "screens/SaveNotice.h"
 #include "tests/engine/faulty_disk.h"
 #include "tests/engine/scratch_disk.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 #include "ui/Label.h"
 #include "uikit/UITweenerAnimation.h"
 

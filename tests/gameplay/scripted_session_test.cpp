@@ -10,7 +10,7 @@
 #include "screens/SelectSongController.h"
 #include "screens/SongSelect.h"
 #include "screens/SuccessPageController.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 #include "ui/Layout.h"
 #include "uikit/UITweenerAnimation.h"
 #include "ui/Widget.h"

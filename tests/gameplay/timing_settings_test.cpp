@@ -2,7 +2,7 @@
 // (and so the judgment) by exactly its value, the visual offset draws a target as it would be
 // drawn that much later and leaves the judgment alone, and press timestamps judge a press that
 // came between two frames at its own time.
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

@@ -2,7 +2,7 @@
 // run of hits kept on its own), records apart per song and difficulty, kept across a restart,
 // and an older save without them loading with none.
 #include "progress/BestScores.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 namespace {
 

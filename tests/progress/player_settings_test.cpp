@@ -1,7 +1,7 @@
 // The player's settings: the defaults, values read back after a restart, and stored values
 // that are damaged or out of range reading as the default with one warning naming the key.
 #include "progress/PlayerSettings.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 #include "engine/core/Log.h"
 

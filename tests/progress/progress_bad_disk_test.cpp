@@ -12,7 +12,7 @@
 #include "tests/engine/faulty_disk.h"
 #include "tests/engine/scratch_disk.h"
 #include "tests/engine/store_keys.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 namespace fs = std::filesystem;
 using GameData = GameSave::GameData;

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 using GameData = GameSave::GameData;
 

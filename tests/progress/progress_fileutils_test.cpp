@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "progress/FileUtilities.h"
 #include "progress/ObjectCopier.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 namespace fs = std::filesystem;
 using Quillon::Utils::FileUtilities;

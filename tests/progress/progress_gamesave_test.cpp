@@ -9,7 +9,7 @@
 #include "progress/FileUtilities.h"
 #include "sdk/save/AtomicFile.h"
 #include "sdk/save/SaveCrypto.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 namespace fs = std::filesystem;
 using GameData = GameSave::GameData;

@@ -7,7 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/platform/Secrets.h"
 #include "progress/ItemController.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The XML form of the game data: the exact shape written, what reading keeps and refuses,
 // and the serializer's log lines.
 #include "engine/core/Log.h"
-#include "tests/progress/ProgressFixture.h"
+#include "tests/progress/progress_fixture.h"
 
 using GameData = GameSave::GameData;
 

@@ -9,7 +9,7 @@
 #include "screens/CalibrationController.h"
 #include "screens/SettingsPageController.h"
 #include "tests/engine/store_fixtures.h"
-#include "tests/screens/ScreensFixture.h"
+#include "tests/screens/screens_fixture.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 

@@ -5,7 +5,7 @@
 
 #include "sdk/attribution/Attribution.h"
 #include "sdk/social/Social.h"
-#include "tests/services/ServicesFixture.h"
+#include "tests/services/services_fixture.h"
 
 using namespace Quillon::Utils;
 

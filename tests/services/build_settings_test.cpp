@@ -3,7 +3,7 @@
 // and without settings the start-up's lines stay visible.
 #include <fstream>
 
-#include "tests/services/ServicesFixture.h"
+#include "tests/services/services_fixture.h"
 
 using Quillon::Utils::GameInitialManager;
 using Quillon::Utils::InitialSettingData;

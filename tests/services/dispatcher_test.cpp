@@ -4,7 +4,7 @@
 // the dispatcher lives across scene loads.
 #include <thread>
 
-#include "tests/services/ServicesFixture.h"
+#include "tests/services/services_fixture.h"
 
 using Quillon::Utils::DoOnMainThread;
 

@@ -6,7 +6,7 @@
 #include "sdk/attribution/Attribution.h"
 #include "sdk/cloud/RemoteConfig.h"
 #include "tests/sdk/http_fixtures.h"
-#include "tests/services/ServicesFixture.h"
+#include "tests/services/services_fixture.h"
 
 using namespace Quillon::Utils;
 

@@ -3,7 +3,7 @@
 // refused; the foreground time grows on pause and at quit; the song play time; a second
 // tracker removes itself.
 #include "sdk/cloud/CloudAnalytics.h"
-#include "tests/services/ServicesFixture.h"
+#include "tests/services/services_fixture.h"
 
 using namespace Quillon::Utils;
 

@@ -15,8 +15,8 @@
 #include "songimport/BeatAnalysis.h"
 #include "songimport/MusicFile.h"
 #include "songimport/SongImport.h"
-#include "tests/content/MidiWriter.h"
-#include "tests/songimport/SynthMusic.h"
+#include "tests/content/midi_writer.h"
+#include "tests/songimport/synth_music.h"
 
 namespace fs = std::filesystem;
 using namespace songimport;

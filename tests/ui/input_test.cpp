@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "UiFixture.h"
+#include "ui_fixture.h"
 #include "ui/Controls.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Layouts and rectangles: grid arrangements and pivots, hidden children, deferred reposition,
 // table rows, anchors, and alpha multiplying down the hierarchy.
-#include "UiFixture.h"
+#include "ui_fixture.h"
 #include "ui/Layout.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UiFixture.h"
+#include "ui_fixture.h"
 #include "engine/render/Font.h"
 #include "ui/Controls.h"
 #include "ui/Label.h"

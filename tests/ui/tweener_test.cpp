@@ -2,7 +2,7 @@
 // the class-level begin, and the stock alpha, position (anchored) and scale tweeners.
 #include <vector>
 
-#include "UiFixture.h"
+#include "ui_fixture.h"
 #include "ui/Layout.h"
 #include "ui/Tweeners.h"
 

@@ -3,7 +3,7 @@
 // fail, duplicated names, finishing order and the authoring operations.
 #include <string>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "uikit/UITweenerAnimation.h"
 #include "ui/Tweeners.h"
 #include "utils/DebugLog.h"

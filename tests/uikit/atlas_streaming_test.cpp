@@ -4,7 +4,7 @@
 // and the preload of two atlases, the first already loaded.
 #include <fstream>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
 #include "engine/render/Texture.h"

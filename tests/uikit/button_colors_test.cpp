@@ -1,7 +1,7 @@
 // Button colours: a button with no authored entries fading to the pressed blend and gamma and
 // back, the values reaching its draw call's material, a state set twice, disabling while
 // pressed, the disabled look, and a click while another button's callbacks run.
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/render/RenderLook.h"
 #include "ui/Tweeners.h"
 #include "ui/UIRenderer.h"

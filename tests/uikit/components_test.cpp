@@ -2,7 +2,7 @@
 // the hide switches, particles, values, shakes, transforms and the random position variant.
 #include <vector>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/core/Random.h"
 #include "engine/render/ParticleSystem.h"
 #include "ui/Controls.h"

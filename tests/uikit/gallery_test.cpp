@@ -3,7 +3,7 @@
 // of the running scene is saved under the build folder (ui-gallery/gallery.png).
 #include <filesystem>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "scenes/gallery/UiGallery.h"

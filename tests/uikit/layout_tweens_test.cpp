@@ -3,7 +3,7 @@
 // backward, tables, the cell-size tween and cells switched off out of view.
 #include <vector>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "ui/Layout.h"
 #include "uikit/LayoutTweens.h"
 

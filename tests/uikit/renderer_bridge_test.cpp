@@ -2,7 +2,7 @@
 // offset (shared materials and no clipping, or copies clipped with the panel), rotated panels
 // (the corner clipping), softness, renderers in two draw calls, the tint and look copied from
 // the draw call, render queues, depth offsets and the sprite-sheet widget's cell.
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderLook.h"
 #include "ui/UIRenderer.h"

@@ -1,7 +1,7 @@
 // The small scene behaviours: scaling for the screen's shape (640 × 960 against 1080 × 1920
 // and 1536 × 2048, a resize heard one frame later), rotation, following, moving to a tag,
 // panel depth coupling, objects kept across scene loads and a single UI camera.
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "uikit/SceneBehaviours.h"

@@ -1,7 +1,7 @@
 // The tween-based operations of Tessaly::Utils and the sequence extensions.
 #include <vector>
 
-#include "../ui/UiFixture.h"
+#include "../ui/ui_fixture.h"
 #include "ui/Controls.h"
 #include "ui/Tweeners.h"
 #include "utils/TweenUtils.h"

@@ -2,7 +2,7 @@
 // development log writes at the level asked for only while its switch is on.
 #include <gtest/gtest.h>
 
-#include "UtilsFixture.h"
+#include "utils_fixture.h"
 #include "utils/DebugLog.h"
 
 namespace log_test {

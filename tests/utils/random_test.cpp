@@ -6,7 +6,7 @@
 #include <numeric>
 #include <set>
 
-#include "UtilsFixture.h"
+#include "utils_fixture.h"
 #include "engine/core/Random.h"
 #include "utils/MathUtils.h"
 #include "utils/Range.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "UtilsFixture.h"
+#include "utils_fixture.h"
 #include "engine/core/Scene.h"
 #include "utils/Singleton.h"
 

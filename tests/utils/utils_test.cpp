@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "UtilsFixture.h"
+#include "utils_fixture.h"
 #include "utils/Utils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // finish after the last target, and debugHit.
 #include "engine/core/Log.h"
 #include "gameplay/Kitchen.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"

@@ -7,7 +7,7 @@
 #include "content/ContentErrors.h"
 #include "content/CryptoHelper.h"
 #include "engine/core/Log.h"
-#include "tests/content/MidiWriter.h"
+#include "tests/content/midi_writer.h"
 
 namespace {
 

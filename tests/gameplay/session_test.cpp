@@ -12,7 +12,7 @@
 #include "screens/SelectSongController.h"
 #include "screens/SuccessPageController.h"
 #include "uikit/UITweenerAnimation.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 #include "ui/Label.h"
 
 namespace play_test {

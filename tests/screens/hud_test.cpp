@@ -1,6 +1,6 @@
 // The in-game HUD built from its scene data: its buttons through the pointer, the guards while
 // closing, the counters, the progress text and the combo run.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "screens/InGameViewController.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"

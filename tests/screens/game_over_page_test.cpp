@@ -1,6 +1,6 @@
 // The game-over page built from its scene data: the ten-second offer with one pulse per whole
 // second, "No thanks" after 3 s, the end of the offer handled once, and the guards.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "screens/GameOverPageController.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"

@@ -1,6 +1,6 @@
 // Every screen's scene data carries the named animations its controller plays, and the song
 // list scrolls under a drag without taking the drag for a tap.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
 #include "screens/SelectSongController.h"

@@ -38,7 +38,7 @@
 #include "scenes/game/PlayField.h"
 #include "screens/BackStack.h"
 #include "sdk/audio/NativeAudio.h"
-#include "tests/content/MidiWriter.h"
+#include "tests/content/midi_writer.h"
 #include "tests/engine/audio_fixtures.h"
 #include "tween/Tween.h"
 #include "utils/Singleton.h"

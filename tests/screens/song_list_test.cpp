@@ -1,6 +1,6 @@
 // The song list built from its scene data: one set of entries per open, marks and difficulty
 // bars from the profiles, the name scrolling, play and preview taps, and an empty list.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "screens/DifficultyButton.h"
 #include "screens/SelectSongController.h"
 #include "screens/SongSelect.h"

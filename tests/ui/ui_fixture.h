@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"

@@ -2,7 +2,7 @@
 // of each screen (saved under the build folder, screens-shots/, for a look).
 #include <filesystem>
 
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "screens/GameOverPageController.h"

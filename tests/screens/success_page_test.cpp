@@ -1,6 +1,6 @@
 // The success page built from its scene data: the score count, the timing of suggestions and
 // bottom buttons, suggestions replaced on a second open, and play versus preview.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "screens/SongSelect.h"
 #include "screens/SuccessPageController.h"
 #include "ui/Controls.h"

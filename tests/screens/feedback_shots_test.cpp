@@ -4,7 +4,7 @@
 // in full resolution, and the song roulette spinning and landed.
 #include <filesystem>
 
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"

@@ -1,5 +1,5 @@
 // A first run of the real play field: a song starts, its targets come, autoplay finishes it.
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {

@@ -2,7 +2,7 @@
 // locked song, the "not enough coins" state, a spin that takes the coins and unlocks the song it
 // lands on in one save (kept by a restart cut in mid-spin), the landed song playing from the
 // list, and the same spin from the same run.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"

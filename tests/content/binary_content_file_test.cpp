@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "content/ContentErrors.h"
-#include "tests/content/MidiWriter.h"
+#include "tests/content/midi_writer.h"
 
 namespace {
 

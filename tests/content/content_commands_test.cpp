@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "content/CryptoHelper.h"
-#include "tests/content/MidiWriter.h"
+#include "tests/content/midi_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The boot screen: 3 s before the main scene loads on the first boot of the process, 1 s on
 // every later one; the fade that uncovers the main scene.
-#include "ScreensFixture.h"
+#include "screens_fixture.h"
 #include "engine/core/Scene.h"
 #include "screens/InitViewController.h"
 #include "ui/Panel.h"
