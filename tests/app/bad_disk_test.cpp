@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/app/game_process.h"
 #include "tests/engine/scratch_disk.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +26,9 @@ struct GameRun {
 };
 
 GameRun play(const fs::path& dataDir, const fs::path& report) {
-    const std::string command = std::string(BK_GAME_EXE) + " --headless --song 0 --autoplay --data-dir " +
-                                dataDir.string() + " --report " + report.string() + " 2>&1";
-    GameRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bk_test::GameRun run = bk_test::runGameMerged("--headless --song 0 --autoplay --data-dir " +
+                                                       dataDir.string() + " --report " + report.string());
+    GameRun r{run.status, run.out, {}};
     std::ifstream in(report);
     r.report = nlohmann::json::parse(in, nullptr, false);
     return r;

@@ -26,9 +26,10 @@ inline std::string readText(const std::filesystem::path& p) {
     return s.str();
 }
 
-// `args` go through the shell as written; stderr is kept apart from stdout in `errFile`.
-inline GameRun runGameProcess(const std::string& args, const std::filesystem::path& errFile) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " 2>" + errFile.string();
+// Runs `BK_GAME_EXE args redirect` through the shell; gives back the exit status (-1 when the
+// game did not exit by itself) and what it wrote to stdout.
+inline GameRun runShell(const std::string& args, const std::string& redirect) {
+    const std::string command = std::string(BK_GAME_EXE) + " " + args + " " + redirect;
     GameRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -37,9 +38,18 @@ inline GameRun runGameProcess(const std::string& args, const std::filesystem::pa
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// `args` go through the shell as written; stderr is kept apart from stdout in `errFile`.
+inline GameRun runGameProcess(const std::string& args, const std::filesystem::path& errFile) {
+    GameRun r = runShell(args, "2>" + errFile.string());
     r.err = readText(errFile);
     std::filesystem::remove(errFile);
     return r;
 }
+
+// stdout and stderr together in `out`, in the order they were written (the log's lines).
+inline GameRun runGameMerged(const std::string& args) { return runShell(args, "2>&1"); }
 
 }  // namespace bk_test

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/app/game_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,16 +22,8 @@ struct RunResult {
 };
 
 RunResult runGame(const std::string& args) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const bk_test::GameRun run = bk_test::runGameMerged(args);
+    return {run.status, run.out};
 }
 
 std::string readFile(const fs::path& p) {

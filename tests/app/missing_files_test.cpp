@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/game_process.h"
 #include "tests/engine/store_keys.h"
 
 namespace fs = std::filesystem;
@@ -24,15 +25,8 @@ struct GameRun {
 };
 
 GameRun runGame(const std::string& args, const fs::path& report) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " --report " + report.string() + " 2>&1";
-    GameRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bk_test::GameRun run = bk_test::runGameMerged(args + " --report " + report.string());
+    GameRun r{run.status, run.out, {}};
     std::ifstream in(report);
     r.report = nlohmann::json::parse(in, nullptr, false);
     return r;

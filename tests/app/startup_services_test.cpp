@@ -13,23 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/game_process.h"
 #include "tests/sdk/http_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& args) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& args) { return bk_test::runGameMerged(args).out; }
 
 // The texts of the start-up's lines, with the level and thread they were written with.
 std::vector<std::string> startUpLines(const std::string& output) {
