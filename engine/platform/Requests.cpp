@@ -1,4 +1,4 @@
-// Request workers and the main-thread pump. Sections: URL forms, file reading, http through
+// Request workers and the main-thread pump. Sections: file reading, http through
 // libcurl, the worker pool, the pump.
 //
 // Workers never log and never touch a request's visible fields: they fill _workerBytes /
@@ -23,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Url.h"
 
 namespace engine {
 
@@ -34,63 +35,7 @@ void Request::dispose() {
     _bytes = {};
 }
 
-// ---------------------------------------------------------------------------------------
-// URL forms
-// ---------------------------------------------------------------------------------------
-
 namespace {
-
-enum class Scheme { File, Http, Unsupported };
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
-
-Scheme schemeOf(std::string_view url) {
-    if (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://")) return Scheme::Http;
-    if (startsWithNoCase(url, "file://")) return Scheme::File;
-    // Any other "scheme://" is refused; everything else is a plain path.
-    const size_t sep = url.find("://");
-    if (sep != std::string_view::npos && sep > 0 &&
-        std::all_of(url.begin(), url.begin() + static_cast<long>(sep),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
-        return Scheme::Unsupported;
-    return Scheme::File;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "file:///a/b%20c" or "file://localhost/a/b" → "/a/b c"; a plain path is returned as is.
-// False for a file URL naming another host.
-bool filePathOf(std::string_view url, std::string& path, std::string& error) {
-    if (!startsWithNoCase(url, "file://")) {
-        path.assign(url);
-        return true;
-    }
-    std::string_view rest = url.substr(7);
-    if (startsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') {
-        error = "Unsupported file URL (only local absolute paths): " + std::string(url);
-        return false;
-    }
-    path.clear();
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
-            path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
-            i += 2;
-        } else {
-            path.push_back(rest[i]);
-        }
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------
 // File reading, in chunks so progress moves and a dispose stops a large read early.
@@ -155,7 +100,7 @@ void fetchHttp(const std::string& url, std::vector<std::uint8_t>& out, std::stri
                std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
     CURL* curl = curl_easy_init();
     if (!curl) {
-        error = "Cannot start a download for " + url;
+        error = "Cannot start a download for " + url::redacted(url);
         return;
     }
     HttpTransfer transfer{&out, &progress, &cancelled};
@@ -182,9 +127,9 @@ void fetchHttp(const std::string& url, std::vector<std::uint8_t>& out, std::stri
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
-        error = "Cannot download " + url + ": " + (curlError[0] ? curlError : curl_easy_strerror(rc));
+        error = "Cannot download " + url::redacted(url) + ": " + (curlError[0] ? curlError : curl_easy_strerror(rc));
     } else if (status >= 400) {
-        error = "Cannot download " + url + ": HTTP " + std::to_string(status);
+        error = "Cannot download " + url::redacted(url) + ": HTTP " + std::to_string(status);
     }
 }
 
@@ -225,16 +170,16 @@ struct Job {
 struct RequestWorker {
     static void run(const std::shared_ptr<Request>& r) {
         std::string path;
-        switch (schemeOf(r->_url)) {
-            case Scheme::Http:
+        switch (url::kindOf(r->_url)) {
+            case url::Kind::Http:
                 fetchHttp(r->_url, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
                 break;
-            case Scheme::File:
-                if (filePathOf(r->_url, path, r->_workerError))
+            case url::Kind::File:
+                if (url::localPath(r->_url, path, r->_workerError))
                     readFile(path, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
                 break;
-            case Scheme::Unsupported:
-                r->_workerError = "Unsupported URL scheme: " + r->_url;
+            case url::Kind::Unsupported:
+                r->_workerError = "Unsupported URL scheme: " + url::redacted(r->_url);
                 break;
         }
     }

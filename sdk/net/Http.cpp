@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "engine/platform/Url.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,13 +16,7 @@
 namespace sdk::net {
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char t) { return p == std::tolower(static_cast<unsigned char>(t)); });
-}
-
-bool isHttp(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+bool isHttp(std::string_view url) { return engine::url::kindOf(url) == engine::url::Kind::Http; }
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -56,36 +52,14 @@ Response perform(CURL* curl, const std::string& url, Response& r, const char* er
     return r;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 Response readLocal(const std::string& url) {
     Response r;
-    std::string path = url;
-    if (startsWithNoCase(url, "file://")) {
-        std::string_view rest = std::string_view(url).substr(7);
-        if (startsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
-        if (rest.empty() || rest.front() != '/') {
-            r.error = "Unsupported file URL (only local absolute paths): " + url;
-            return r;
-        }
-        path.clear();
-        for (size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
-                path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
-                i += 2;
-            } else {
-                path.push_back(rest[i]);
-            }
-        }
-    } else if (url.find("://") != std::string::npos) {
-        r.error = "Unsupported URL scheme: " + url;
+    std::string path;
+    if (engine::url::kindOf(url) == engine::url::Kind::Unsupported) {
+        r.error = "Unsupported URL scheme: " + redactedUrl(url);
         return r;
     }
+    if (!engine::url::localPath(url, path, r.error)) return r;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         r.error = "Cannot read " + path + ": Is a directory";
@@ -164,16 +138,6 @@ Response post(const std::string& url, std::string_view body, const std::vector<s
 
 namespace sdk::net {
 
-std::string redactedUrl(std::string_view url) {
-    const size_t scheme = url.find("://");
-    const size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    size_t end = url.find_first_of("?#", hostStart);
-    if (end == std::string_view::npos) end = url.size();
-    std::string_view rest = url.substr(hostStart, end - hostStart);
-    const size_t slash = rest.find('/');
-    const size_t at = rest.substr(0, slash).rfind('@');
-    if (at != std::string_view::npos) rest.remove_prefix(at + 1);
-    return std::string(url.substr(0, hostStart)) + std::string(rest);
-}
+std::string redactedUrl(std::string_view url) { return engine::url::redacted(url); }
 
 }  // namespace sdk::net
