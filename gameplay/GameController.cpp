@@ -25,6 +25,7 @@
 #include "screens/InitViewController.h"
 #include "screens/PauseOverlayController.h"
 #include "screens/SelectSongController.h"
+#include "screens/SongRouletteController.h"
 #include "screens/SuccessPageController.h"
 #include "uikit/UITweenerAnimation.h"
 
@@ -107,6 +108,7 @@ void GameController::onEnable() {
     _subscriptions += SuccessPageController::OnClickedWatch.subscribe([this] { onClickedWatch(); });
     _subscriptions += GameOverPageController::OnClickedWatch.subscribe([this] { onClickedWatch(); });
     _subscriptions += SelectSongController::OnClickedBack.subscribe([this] { onSongListBack(); });
+    _subscriptions += SongRouletteController::OnSpun.subscribe([this](int) { updateCoinsUI(); });
 }
 
 void GameController::onDisable() { _subscriptions.reset(); }

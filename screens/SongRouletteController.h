@@ -57,6 +57,8 @@ public:
     engine::Handle<AutoRotate> spinner;  // turns while the roulette runs
 
     static SongRouletteController* GetInstance() { return _Instance.get(); }
+    // Raised when a spin has taken its coins (and unlocked its song), with the coins left.
+    static inline engine::Event<int> OnSpun;
 
     // The songs of the list last built; the locked ones among them.
     void setSongs(const SongProfileList& songs);

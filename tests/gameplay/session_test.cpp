@@ -11,6 +11,7 @@
 #include "screens/InGameViewController.h"
 #include "screens/SelectSongController.h"
 #include "screens/SuccessPageController.h"
+#include "screens/SongRouletteController.h"
 #include "uikit/UITweenerAnimation.h"
 #include "tests/gameplay/play_fixture.h"
 #include "ui/Label.h"
@@ -431,6 +432,16 @@ TEST_F(PlayTest, AnUnlockedSongStaysPlayableAfterARestart) {
     EXPECT_TRUE(gc()->songProfiles[kLocked]->canPlay);
     EXPECT_TRUE(gc()->songProfiles[kTaps]->canPlay) << "a free song the save does not list stays free";
     EXPECT_TRUE(gc()->songProfiles[kMissing]->canPlay);
+}
+
+// The coins on the kitchen board follow a spin of the song roulette, which the screens pay
+// for without the controller.
+TEST_F(PlayTest, TheKitchenBoardShowsTheCoinsLeftAfterASpin) {
+    open();
+    ASSERT_TRUE(gc() && gc()->text_coins);
+    GameSave::CurrentGameData().coins = 321;
+    SongRouletteController::OnSpun.raise(321);
+    EXPECT_EQ(gc()->text_coins->text(), "321");
 }
 
 TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
