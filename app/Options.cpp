@@ -40,6 +40,7 @@
 #include <system_error>
 
 #include "content/NoteData.h"
+#include "devtools/CommandLineCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/ScriptedInput.h"
@@ -295,6 +296,17 @@ const OptionSpec kOptions[] = {
      true},
 
     // ---- Developer
+    {"--gm", nullptr, Group::Developer,
+     "show the GM console (the FPS box and \"Open GM\"), whatever the build\nsettings say",
+     [](Reading&, const std::string&) { return true; }},
+    {"--gm-exec", "T=COMMAND", Group::Developer,
+     "run a GM console command at game time T, the result to the log\n(repeatable; also headless)",
+     [](Reading&, const std::string& v) { return Brantle::GMConsole::parseTimedCommand(v).has_value(); },
+     [](Reading&) -> std::string {
+         return "TIME=COMMAND with TIME a number of seconds, 0 or more, and a console command (such as "
+                "\"1=adsfull\")";
+     },
+     true},
     {"--scene", "NAME", Group::Developer, "open that scene instead of the game's boot scene",
      [](Reading& r, const std::string& v) {
          r.options.scene = v;

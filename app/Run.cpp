@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "devtools/CommandLineCommands.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -50,6 +51,8 @@ void joinFrameLoop(bool headless) {
         });
     }
     Engine::addHook(FramePhase::Input, [] { engine::Mixer::get().advanceFrame(Engine::upcomingDelta()); });
+    // --gm-exec T=COMMAND: console commands at their frame times.
+    Brantle::GMConsole::scheduleCommandLineCommands();
 }
 
 bool openStartScene(const Options& options) {

@@ -6,6 +6,7 @@
 
 #include "audio/AppAudioController.h"
 #include "audio/AudioAssets.h"
+#include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "progress/GameSaveKeeper.h"
@@ -36,11 +37,16 @@ engine::GameObject* survivor(const char* name) {
 }
 
 // The service start-up and the outside services it brings up. GameInitialManager starts
-// them on its first frame; there is no GM console object in this build (gmCommand empty).
+// them on its first frame, and shows the GM console when the build settings (or --gm) ask.
 void buildServices() {
     engine::ConstructionScope scope;
+    // The console hears the log from its creation, so it is made first (shown until the
+    // start-up decides).
+    engine::GameObject* console = survivor("GMCommandMobileConsole");
+    console->addComponent<Brantle::GMConsole::GMCommandMobileConsole>()->render = true;
     engine::GameObject* start = survivor("GameInitialManager");
     auto* manager = start->addComponent<GameInitialManager>();
+    manager->gmCommand.reset(console);
     manager->settingJson = TextAsset::Load("BuildGame/BuildSetting.json");
     auto* cloud = start->addComponent<FirebaseManager>();
     cloud->enableFirebaseCloudMessage = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -71,7 +73,28 @@ void traceEdge(bool down, double age_sec) {
     }
 }
 
+std::vector<std::pair<int, Platform::EventObserver>>& observers() {
+    static std::vector<std::pair<int, Platform::EventObserver>> o;
+    return o;
+}
+int g_nextObserver = 1;
+
+// True when an observer keeps the event from the game. Only pointer and key events can be
+// kept: quitting, focus and file drops always reach the game.
+bool observed(const SDL_Event& e) {
+    bool kept = false;
+    for (auto& [id, observer] : observers()) kept = observer(e) || kept;
+    switch (e.type) {
+        case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION:
+        case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
+            return kept;
+        default: return false;
+    }
+}
+
 void handle(const SDL_Event& e, double age_sec) {
+    if (!observers().empty() && observed(e)) return;
     switch (e.type) {
         case SDL_QUIT: Engine::requestQuit(); break;
         case SDL_WINDOWEVENT:
@@ -146,6 +169,16 @@ void Platform::pushFileDrop(const std::string& path) {
 }
 
 void Platform::shutdown() { SDL_Quit(); }
+
+int Platform::addEventObserver(EventObserver observer) {
+    const int id = g_nextObserver++;
+    observers().emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Platform::removeEventObserver(int id) {
+    std::erase_if(observers(), [id](const auto& entry) { return entry.first == id; });
+}
 
 void Platform::collectEvents() {
     SDL_PumpEvents();

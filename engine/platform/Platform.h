@@ -12,9 +12,12 @@
 // FILE as "down|up <frame instant, steady clock s> <age s>".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Event.h"
+
+union SDL_Event;
 
 namespace engine {
 
@@ -39,6 +42,14 @@ public:
     // onto the window (the next pumpEvents reads it). A run without a window raises OnFileDropped
     // at once. For tests and the --drop option.
     static void pushFileDrop(const std::string& path);
+
+    // Sees every window event before the game does, in the order observers were added (the GM
+    // console's immediate-mode GUI); an observer that returns true keeps the event from the
+    // game (a click on the console is not a tap on the play field). Main thread. Returns an
+    // id for removeEventObserver.
+    using EventObserver = std::function<bool(const SDL_Event& event)>;
+    static int addEventObserver(EventObserver observer);
+    static void removeEventObserver(int id);
 
 private:
     static inline bool s_collect = false;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/Quality.h"
 
 namespace engine {
 namespace {
@@ -66,6 +67,12 @@ void ParticleSystem::stop(bool clearParticles) {
 
 void ParticleSystem::emit(int count) {
     reservePool();
+    // The quality level thins the particles; the fraction left over counts towards the next emit.
+    if (const float density = Quality::particleDensity(); density < 1 && count > 0) {
+        _densityDebt += static_cast<float>(count) * density;
+        count = static_cast<int>(_densityDebt);
+        _densityDebt -= static_cast<float>(count);
+    }
     const Vec2 origin = transform().position().xy();
     for (int i = 0; i < count && _alive < static_cast<int>(_pool.size()); ++i) emitOne(origin);
 }

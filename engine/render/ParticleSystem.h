@@ -83,6 +83,7 @@ private:
     bool _playing = false;
     float _playTime = 0;
     float _emitDebt = 0;  // fractional particles owed to rateOverTime
+    float _densityDebt = 0;  // fractional particles owed to the quality level's density
 };
 
 }  // namespace engine

@@ -53,6 +53,9 @@ struct State {
 
     RenderBatch batch;
     RenderStats last;
+
+    std::vector<std::pair<int, std::function<void()>>> overlays;
+    int nextOverlay = 1;
 };
 
 // Never destroyed: textures and drawables that outlive main() still ask it questions.
@@ -126,6 +129,12 @@ void drawFrame(State& s) {
     s.batch.end();
     s.batch.setClip(nullptr);
     s.last = s.batch.stats();
+    if (!s.overlays.empty()) {
+        SDL_RenderSetLogicalSize(s.renderer, 0, 0);
+        for (auto& [id, draw] : s.overlays) draw();
+        SDL_RenderSetClipRect(s.renderer, nullptr);
+        SDL_RenderSetLogicalSize(s.renderer, Renderer::kLogicalWidth, Renderer::kLogicalHeight);
+    }
 }
 
 // ---- 3. window / headless set-up -----------------------------------------------------------
@@ -393,6 +402,25 @@ void Renderer::setVsync(bool on) {
 }
 
 const RenderStats& Renderer::lastFrameStats() { return S().last; }
+
+int Renderer::addOverlay(std::function<void()> draw) {
+    State& s = S();
+    const int id = s.nextOverlay++;
+    s.overlays.emplace_back(id, std::move(draw));
+    return id;
+}
+
+void Renderer::removeOverlay(int id) {
+    std::erase_if(S().overlays, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Renderer::setVsync(bool on) {
+    State& s = S();
+    s.config.vsync = on;
+    if (s.renderer && s.window) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
+}
+
+bool Renderer::vsync() { return S().config.vsync; }
 SDL_Window* Renderer::window() { return S().window; }
 SDL_Renderer* Renderer::sdlRenderer() { return S().renderer; }
 

@@ -15,6 +15,7 @@
 // the main camera (sorted by sorting order, then enable order), then the Canvas layers.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,17 @@ public:
     // SDL objects (the GM console's ImGui backend needs them); null when headless or closed.
     static SDL_Window* window();
     static SDL_Renderer* sdlRenderer();
+
+    // Overlays draw after the canvas layers, before a screenshot is taken and the frame is
+    // presented, in window pixels: the renderer's logical size is lifted while they draw (scale
+    // 1, the whole window) and set again afterwards. The GM console draws this way. Returns an
+    // id for removeOverlay.
+    static int addOverlay(std::function<void()> draw);
+    static void removeOverlay(int id);
+
+    // Waits for the display's refresh before presenting (windowed); on by default.
+    static void setVsync(bool on);
+    static bool vsync();
 };
 
 }  // namespace engine

@@ -1,0 +1,121 @@
+// Run-time images: libpng's simplified reading and writing API in memory, SDL_image for the
+// other formats, and owned textures made from RGBA pixels.
+#include "engine/render/ImageCodec.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <png.h>
+
+#include <cstring>
+#include <limits>
+
+namespace engine {
+namespace {
+
+// Larger images are refused before their pixels are allocated: a downloaded file must not be
+// able to ask for gigabytes.
+constexpr png_uint_32 kMaxSide_px = 16384;
+
+}  // namespace
+
+bool looksLikePng(const void* data, std::size_t size) {
+    return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
+}
+
+bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::string& error) {
+    if (!looksLikePng(data, size)) {
+        error = "not a PNG image";
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        error = std::string("damaged PNG image (") + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide_px || image.height > kMaxSide_px) {
+        error = "PNG image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " pixels (at most " + std::to_string(kMaxSide_px) + " a side)";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        error = std::string("damaged PNG image (") + image.message + ")";
+        png_image_free(&image);
+        out = {};
+        return false;
+    }
+    return true;
+}
+
+bool decodeImage(const void* data, std::size_t size, DecodedImage& out, std::string& error) {
+    if (looksLikePng(data, size)) return decodePng(data, size, out, error);
+    if (size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = size == 0 ? "no bytes" : "too large";
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!rgba) {
+        error = std::string("not an image the game reads (") + IMG_GetError() + ")";
+        return false;
+    }
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.rgba.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * rgba->w * 4,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                    image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4,
+                    static_cast<std::size_t>(image.width) * 4);
+    image = {};
+    return Texture::fromSurface(std::move(key), surface);
+}
+
+bool encodePng(const Texture& texture, std::vector<std::uint8_t>& out, std::string& error) {
+    const SDL_Surface* surface = texture.surface();
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        error = "the texture " + texture.path() + " holds no pixels to encode";
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(surface->w);
+    image.height = static_cast<png_uint_32>(surface->h);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, surface->pixels, surface->pitch, nullptr)) {
+        error = std::string("cannot encode ") + texture.path() + " as PNG (" + image.message + ")";
+        return false;
+    }
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, surface->pixels, surface->pitch, nullptr)) {
+        error = std::string("cannot encode ") + texture.path() + " as PNG (" + image.message + ")";
+        out.clear();
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+// Images as bytes and pixels, for images that arrive at run time (downloads) rather than from
+// the packaged assets: decoding to RGBA pixels, textures the caller owns (not in the texture
+// cache, so they can be let go of), and PNG encoding of a texture's pixels.
+//
+//   engine::DecodedImage image;
+//   std::string why;
+//   if (engine::decodePng(bytes.data(), bytes.size(), image, why))          // any thread
+//       texture = engine::textureFromPixels("https://…/a.png", std::move(image));   // main thread
+//
+// PNG decoding goes through libpng alone and is safe on any thread, so a worker can decode
+// while the frame goes on; other formats (SVG, JPEG) decode through SDL_image on the main
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct DecodedImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // width × height × 4 bytes, rows top to bottom
+};
+
+// True for bytes that begin with the PNG signature.
+bool looksLikePng(const void* data, std::size_t size);
+// PNG bytes to RGBA pixels. Any thread. False with the reason when the bytes are not a whole PNG.
+bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::string& error);
+// Any image format the engine reads (PNG, SVG with a size, JPEG ...). Main thread.
+bool decodeImage(const void* data, std::size_t size, DecodedImage& out, std::string& error);
+
+// A texture of the pixels, owned by the caller (the texture cache does not know it). Main thread.
+std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image);
+
+// The texture's pixels as PNG bytes. False when the texture holds no pixels on the CPU (an image
+// read from a file lets go of them once drawn; textures from textureFromPixels keep theirs).
+bool encodePng(const Texture& texture, std::vector<std::uint8_t>& out, std::string& error);
+
+}  // namespace engine
