@@ -91,26 +91,39 @@ std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image
     return Texture::fromSurface(std::move(key), surface);
 }
 
-bool encodePng(const Texture& texture, std::vector<std::uint8_t>& out, std::string& error) {
+bool pixelsOf(const Texture& texture, DecodedImage& out) {
     const SDL_Surface* surface = texture.surface();
-    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) {
-        error = "the texture " + texture.path() + " holds no pixels to encode";
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    out.width = surface->w;
+    out.height = surface->h;
+    out.rgba.resize(static_cast<std::size_t>(surface->w) * surface->h * 4);
+    for (int y = 0; y < surface->h; ++y)
+        std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * surface->w * 4,
+                    static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                    static_cast<std::size_t>(surface->w) * 4);
+    return true;
+}
+
+bool encodePng(const DecodedImage& source, std::vector<std::uint8_t>& out, std::string& error) {
+    if (source.width <= 0 || source.height <= 0 ||
+        source.rgba.size() != static_cast<std::size_t>(source.width) * source.height * 4) {
+        error = "no pixels to encode";
         return false;
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(surface->w);
-    image.height = static_cast<png_uint_32>(surface->h);
+    image.width = static_cast<png_uint_32>(source.width);
+    image.height = static_cast<png_uint_32>(source.height);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, surface->pixels, surface->pitch, nullptr)) {
-        error = std::string("cannot encode ") + texture.path() + " as PNG (" + image.message + ")";
+    if (!png_image_write_get_memory_size(image, size, 0, source.rgba.data(), 0, nullptr)) {
+        error = std::string("cannot encode PNG (") + image.message + ")";
         return false;
     }
     out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, surface->pixels, surface->pitch, nullptr)) {
-        error = std::string("cannot encode ") + texture.path() + " as PNG (" + image.message + ")";
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, source.rgba.data(), 0, nullptr)) {
+        error = std::string("cannot encode PNG (") + image.message + ")";
         out.clear();
         return false;
     }

@@ -37,8 +37,10 @@ bool decodeImage(const void* data, std::size_t size, DecodedImage& out, std::str
 // A texture of the pixels, owned by the caller (the texture cache does not know it). Main thread.
 std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image);
 
-// The texture's pixels as PNG bytes. False when the texture holds no pixels on the CPU (an image
-// read from a file lets go of them once drawn; textures from textureFromPixels keep theirs).
-bool encodePng(const Texture& texture, std::vector<std::uint8_t>& out, std::string& error);
+// A copy of the texture's pixels. False when the texture holds none on the CPU (an image read
+// from a file lets go of them once drawn; textures from textureFromPixels keep theirs). Main thread.
+bool pixelsOf(const Texture& texture, DecodedImage& out);
+// Pixels as PNG bytes. Any thread.
+bool encodePng(const DecodedImage& image, std::vector<std::uint8_t>& out, std::string& error);
 
 }  // namespace engine

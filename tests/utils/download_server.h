@@ -1,0 +1,155 @@
+// A small HTTP server on 127.0.0.1 for the download tests and benchmarks: each connection is
+// served on its own thread (so many downloads can run at once), and each path can answer a
+// document, a status (404, 500), nothing at all (a stalled server), or a document sent slowly
+// in chunks. Counts the requests per path. Stops by itself when destroyed.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bktest {
+
+class DownloadServer {
+public:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        bool silent = false;       // read the request, never answer
+        size_t chunk_bytes = 0;    // > 0: send the body in chunks ...
+        int chunkInterval_ms = 0;  // ... this far apart
+
+        static Answer code(int statusCode, std::string body = "") { return {statusCode, std::move(body), false, 0, 0}; }
+        static Answer stalled() { return {200, "", true, 0, 0}; }
+        static Answer slow(std::string body, size_t chunk_bytes, int interval_ms) {
+            return {200, std::move(body), false, chunk_bytes, interval_ms};
+        }
+    };
+
+    DownloadServer() {
+        _listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (_listen < 0 || ::bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(_listen, 128) != 0 || ::getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        _port = ntohs(addr.sin_port);
+        _acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~DownloadServer() {
+        _stop = true;
+        if (_acceptor.joinable()) _acceptor.join();
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(_mutex);
+            workers.swap(_workers);
+        }
+        for (std::thread& t : workers) t.join();
+        if (_listen >= 0) ::close(_listen);
+    }
+
+    bool ok() const { return _port != 0; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+    void set(const std::string& path, Answer answer) {
+        std::lock_guard lock(_mutex);
+        _answers[path] = std::move(answer);
+    }
+    void document(const std::string& path, std::string body) { set(path, Answer::code(200, std::move(body))); }
+    int requests(const std::string& path) const {
+        std::lock_guard lock(_mutex);
+        const auto it = _counts.find(path);
+        return it == _counts.end() ? 0 : it->second;
+    }
+    int totalRequests() const { return _total.load(); }
+
+private:
+    static bool readable(int fd, int timeout_ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, timeout_ms) > 0;
+    }
+
+    void acceptLoop() {
+        while (!_stop) {
+            if (!readable(_listen, 10)) continue;
+            const int client = ::accept(_listen, nullptr, nullptr);
+            if (client < 0) continue;
+            std::lock_guard lock(_mutex);
+            _workers.emplace_back([this, client] {
+                serve(client);
+                ::close(client);
+            });
+        }
+    }
+
+    bool sendAll(int client, const char* data, size_t size) {
+        while (size > 0 && !_stop) {
+            const ssize_t sent = ::send(client, data, size, MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            data += sent;
+            size -= static_cast<size_t>(sent);
+        }
+        return size == 0;
+    }
+
+    void serve(int client) {
+        std::string request;
+        char buffer[4096];
+        while (!_stop && request.find("\r\n\r\n") == std::string::npos) {
+            if (!readable(client, 10)) continue;
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        if (_stop) return;
+        const size_t start = request.find(' ') + 1;
+        const std::string path = request.substr(start, request.find(' ', start) - start);
+        Answer answer = Answer::code(404);
+        {
+            std::lock_guard lock(_mutex);
+            ++_counts[path];
+            if (const auto it = _answers.find(path); it != _answers.end()) answer = it->second;
+        }
+        ++_total;
+        if (answer.silent) {
+            while (!_stop && !readable(client, 10)) {
+            }
+            return;  // the client gave up, or the server stops
+        }
+        const std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
+                                 std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (!sendAll(client, head.data(), head.size())) return;
+        if (answer.chunk_bytes == 0) {
+            sendAll(client, answer.body.data(), answer.body.size());
+            return;
+        }
+        for (size_t at = 0; at < answer.body.size() && !_stop; at += answer.chunk_bytes) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.chunkInterval_ms));
+            if (!sendAll(client, answer.body.data() + at, std::min(answer.chunk_bytes, answer.body.size() - at))) return;
+        }
+    }
+
+    int _listen = -1;
+    int _port = 0;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _total{0};
+    mutable std::mutex _mutex;
+    std::map<std::string, Answer> _answers;
+    std::map<std::string, int> _counts;
+    std::vector<std::thread> _workers;
+    std::thread _acceptor;
+};
+
+}  // namespace bktest

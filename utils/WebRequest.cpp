@@ -1,0 +1,89 @@
+#include "utils/WebRequest.h"
+
+#include "engine/render/ImageCodec.h"
+
+namespace Quillon::Utils {
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+    std::shared_ptr<WebRequest> request(new WebRequest(url));
+    request->_request = engine::Requests::get(std::move(url));
+    return request;
+}
+
+const std::string& WebRequest::error() const {
+    static const std::string none;
+    return _request ? _request->error() : none;
+}
+
+const std::vector<std::uint8_t>& WebRequest::bytes() const {
+    static const std::vector<std::uint8_t> none;
+    return _request ? _request->bytes() : none;
+}
+
+void WebRequest::decodeTexture(TextureCallback done) {
+    if (_decoded || _disposed) {
+        if (done) done(_texture, _disposed ? "the request was disposed" : _textureError);
+        return;
+    }
+    if (done) _waiting.push_back(std::move(done));
+    if (_decoding) return;
+    _decoding = true;
+    const std::vector<std::uint8_t>& data = bytes();
+    if (!engine::looksLikePng(data.data(), data.size())) {
+        engine::DecodedImage image;
+        std::string why;
+        if (engine::decodeImage(data.data(), data.size(), image, why))
+            finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(_url, std::move(image))), {});
+        else
+            finishDecode(nullptr, why);
+        return;
+    }
+    // A PNG on a worker, from a copy of its bytes (the request may be disposed meanwhile).
+    struct Work {
+        std::vector<std::uint8_t> bytes;
+        engine::DecodedImage image;
+        std::string error;
+        bool ok = false;
+    };
+    auto work = std::make_shared<Work>();
+    work->bytes = data;
+    auto self = shared_from_this();
+    engine::Requests::runAsync(
+        [work] {
+            work->ok = engine::decodePng(work->bytes.data(), work->bytes.size(), work->image, work->error);
+            work->bytes = {};
+        },
+        [work, self] {
+            if (self->_disposed) return;
+            if (work->ok)
+                self->finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(self->_url, std::move(work->image))), {});
+            else
+                self->finishDecode(nullptr, work->error);
+        });
+}
+
+void WebRequest::finishDecode(TextureRef texture, std::string error) {
+    _decoded = true;
+    _decoding = false;
+    _texture = std::move(texture);
+    _textureError = _texture && _texture->get() ? std::string() : (error.empty() ? "no image" : std::move(error));
+    if (!_textureError.empty()) _texture = nullptr;
+    std::vector<TextureCallback> waiting;
+    std::swap(waiting, _waiting);
+    for (TextureCallback& callback : waiting) callback(_texture, _textureError);
+}
+
+void WebRequest::destroyTexture() {
+    if (_texture) _texture->destroy();
+    _texture = nullptr;
+    if (!_decoding) _decoded = false;  // asked again, the bytes are decoded again
+}
+
+void WebRequest::dispose() {
+    _disposed = true;
+    if (_request) _request->dispose();
+    destroyTexture();
+    _waiting.clear();
+}
+
+}  // namespace Quillon::Utils
