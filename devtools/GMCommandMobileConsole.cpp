@@ -212,14 +212,13 @@ size_t utf8Prefix(std::string_view text, size_t chars) {
 }  // namespace
 
 std::string GMCommandMobileConsole::entryText(const LogInfo& entry) const {
-    std::string text = "<= " + entry.logString;
-    if (isShowLogFull) text += "\n" + entry.logTrace;
-    if (const size_t cut = utf8Prefix(text, kEntryLimit_chars); cut < text.size()) {
-        text.resize(cut);
-        text += "\n... (limit show)";
+    std::string body = entry.logString;
+    if (isShowLogFull) body += "\n" + entry.logTrace;
+    if (const size_t cut = utf8Prefix(body, kEntryLimit_chars); cut < body.size()) {
+        body.resize(cut);
+        body += "\n... (limit show)";
     }
-    text += "\n-------------------------";
-    return text;
+    return "<= " + body + "\n-------------------------";
 }
 
 void GMCommandMobileConsole::NextPage() { indexPage = std::min(indexPage + 1, pageCount() - 1); }

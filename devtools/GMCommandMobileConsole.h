@@ -112,8 +112,9 @@ public:
     // page indexPage, newest first.
     int pageCount() const;
     std::vector<const LogInfo*> pageEntries() const;
-    // An entry as the log view writes it: "<= " + the message (+ "\n" + trace when full),
-    // cut to 1000 characters with "\n... (limit show)", then "\n-------------------------".
+    // An entry as the log view writes it: "<= ", the message (+ "\n" + trace when full) cut to
+    // its first 1000 characters followed by "\n... (limit show)" when longer, then
+    // "\n-------------------------".
     std::string entryText(const LogInfo& entry) const;
     void NextPage();
     void PreviousPage();

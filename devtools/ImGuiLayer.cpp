@@ -26,6 +26,10 @@ struct State {
     bool inFrame = false;
     int64_t builtFrame = -1;  // the frame whose GUI waits for the overlay
     int64_t drawnFrame = -1;  // the last frame whose GUI was drawn
+    // Where the window's events last put the pointer (window pixels), for when the platform
+    // does not say (a window that was never given the pointer's focus).
+    bool pointerKnown = false;
+    ImVec2 pointer;
 };
 
 State& S() {
@@ -42,10 +46,21 @@ bool isKeyEvent(Uint32 type) {
     return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING;
 }
 
+// Pointer events arrive in the renderer's logical pixels; the GUI works in window pixels.
+void notePointer(State& s, int logicalX, int logicalY) {
+    int x = 0, y = 0;
+    SDL_RenderLogicalToWindow(s.renderer, static_cast<float>(logicalX), static_cast<float>(logicalY), &x, &y);
+    s.pointer = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    s.pointerKnown = true;
+}
+
 // Every event reaches ImGui; the game loses it only while the GUI showed last frame and wants it.
 bool onEvent(const SDL_Event& e) {
     State& s = S();
     if (!s.context) return false;
+    if (e.type == SDL_MOUSEMOTION) notePointer(s, e.motion.x, e.motion.y);
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) notePointer(s, e.button.x, e.button.y);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) s.pointerKnown = false;
     ImGui::SetCurrentContext(s.context);
     ImGui_ImplSDL2_ProcessEvent(&e);
     if (s.drawnFrame < engine::Time::frameCount() - 1) return false;
@@ -104,6 +119,8 @@ bool ImGuiLayer::beginFrame() {
     ImGui::SetCurrentContext(s.context);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (s.pointerKnown && !ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = s.pointer;
     ImGui::NewFrame();
     s.inFrame = true;
     return true;

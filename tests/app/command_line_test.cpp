@@ -126,6 +126,14 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
         {"--input " + path("bad-event.json"), {"--input", "bad event", script}},
         {"--input " + path("no-time.json"), {"--input", "bad event", script}},
         {"--input " + path("not-assets"), {"--input", "is a folder", script}},
+        // Console commands: T=COMMAND with a usable time and a command.
+        {"--gm-exec adsfull", {"--gm-exec 'adsfull'", "TIME=COMMAND"}},
+        {"--gm-exec =help", {"--gm-exec '=help'", "TIME=COMMAND"}},
+        {"--gm-exec -1=help", {"--gm-exec '-1=help'", "TIME=COMMAND"}},
+        {"--gm-exec nan=help", {"--gm-exec 'nan=help'", "TIME=COMMAND"}},
+        {"--gm-exec '1= '", {"--gm-exec '1= '", "TIME=COMMAND"}},
+        {"--gm-exec 1=help --gm-exec 2", {"--gm-exec '2'", "TIME=COMMAND"}},
+        {"--gm=1", {"--gm takes no value"}},
         // Folders.
         {"--assets " + path("missing"), {"--assets", "does not exist", assets}},
         {"--assets " + path("plain.txt"), {"--assets", "is not a folder", assets}},
