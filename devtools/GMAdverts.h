@@ -36,4 +36,8 @@ private:
     }
 };
 
+// Registers the orchestration's calls when this build has it (devtools/GMAdvertsWiring.cpp);
+// the console does this when it is made.
+void registerAdvertCommands();
+
 }  // namespace Brantle::GMConsole

@@ -41,7 +41,7 @@ void WebRequest::decodeTexture(TextureCallback done) {
     // A PNG on a worker, from a copy of its bytes (the request may be disposed meanwhile).
     struct Work {
         std::vector<std::uint8_t> bytes;
-        engine::DecodedImage image;
+        engine::TexturePixels pixels;
         std::string error;
         bool ok = false;
     };
@@ -50,13 +50,13 @@ void WebRequest::decodeTexture(TextureCallback done) {
     auto self = shared_from_this();
     engine::Requests::runAsync(
         [work] {
-            work->ok = engine::decodePng(work->bytes.data(), work->bytes.size(), work->image, work->error);
+            work->ok = engine::decodePng(work->bytes.data(), work->bytes.size(), work->pixels, work->error);
             work->bytes = {};
         },
         [work, self] {
             if (self->_disposed) return;
             if (work->ok)
-                self->finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(self->_url, std::move(work->image))), {});
+                self->finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(self->_url, std::move(work->pixels))), {});
             else
                 self->finishDecode(nullptr, work->error);
         });

@@ -22,12 +22,14 @@ bool looksLikePng(const void* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
 }
 
-bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::string& error) {
+namespace {
+
+// Reads a PNG's header; false with the reason for bytes that are not a usable PNG.
+bool beginPng(const void* data, std::size_t size, png_image& image, std::string& error) {
     if (!looksLikePng(data, size)) {
         error = "not a PNG image";
         return false;
     }
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
@@ -42,15 +44,60 @@ bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::strin
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
+    return true;
+}
+
+bool finishPng(png_image& image, void* pixels, int stride, std::string& error) {
+    if (png_image_finish_read(&image, nullptr, pixels, stride, nullptr)) return true;
+    error = std::string("damaged PNG image (") + image.message + ")";
+    png_image_free(&image);
+    return false;
+}
+
+}  // namespace
+
+TexturePixels::~TexturePixels() {
+    if (_surface) SDL_FreeSurface(_surface);
+}
+
+TexturePixels& TexturePixels::operator=(TexturePixels&& other) noexcept {
+    if (this != &other) {
+        if (_surface) SDL_FreeSurface(_surface);
+        _surface = other._surface;
+        other._surface = nullptr;
+    }
+    return *this;
+}
+
+bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::string& error) {
+    png_image image;
+    if (!beginPng(data, size, image, error)) return false;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        error = std::string("damaged PNG image (") + image.message + ")";
-        png_image_free(&image);
+    if (!finishPng(image, out.rgba.data(), 0, error)) {
         out = {};
         return false;
     }
+    return true;
+}
+
+bool decodePng(const void* data, std::size_t size, TexturePixels& out, std::string& error) {
+    png_image image;
+    if (!beginPng(data, size, image, error)) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                          static_cast<int>(image.height), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = std::string("no memory for the image (") + SDL_GetError() + ")";
+        png_image_free(&image);
+        return false;
+    }
+    if (!finishPng(image, surface->pixels, surface->pitch, error)) {
+        SDL_FreeSurface(surface);
+        return false;
+    }
+    out = TexturePixels();
+    out._surface = surface;
     return true;
 }
 
@@ -89,6 +136,12 @@ std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image
                     static_cast<std::size_t>(image.width) * 4);
     image = {};
     return Texture::fromSurface(std::move(key), surface);
+}
+
+std::unique_ptr<Texture> textureFromPixels(std::string key, TexturePixels&& pixels) {
+    SDL_Surface* surface = pixels._surface;
+    pixels._surface = nullptr;
+    return surface ? Texture::fromSurface(std::move(key), surface) : nullptr;
 }
 
 bool pixelsOf(const Texture& texture, DecodedImage& out) {

@@ -27,15 +27,35 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;  // width × height × 4 bytes, rows top to bottom
 };
 
+// Decoded pixels already laid out as a texture keeps them, made on any thread: turning them into
+// a texture on the main thread then copies nothing.
+class TexturePixels {
+public:
+    TexturePixels() = default;
+    ~TexturePixels();
+    TexturePixels(TexturePixels&& other) noexcept : _surface(other._surface) { other._surface = nullptr; }
+    TexturePixels& operator=(TexturePixels&& other) noexcept;
+    TexturePixels(const TexturePixels&) = delete;
+    TexturePixels& operator=(const TexturePixels&) = delete;
+    bool empty() const { return _surface == nullptr; }
+
+private:
+    friend bool decodePng(const void*, std::size_t, TexturePixels&, std::string&);
+    friend std::unique_ptr<Texture> textureFromPixels(std::string, TexturePixels&&);
+    SDL_Surface* _surface = nullptr;
+};
+
 // True for bytes that begin with the PNG signature.
 bool looksLikePng(const void* data, std::size_t size);
 // PNG bytes to RGBA pixels. Any thread. False with the reason when the bytes are not a whole PNG.
 bool decodePng(const void* data, std::size_t size, DecodedImage& out, std::string& error);
+bool decodePng(const void* data, std::size_t size, TexturePixels& out, std::string& error);
 // Any image format the engine reads (PNG, SVG with a size, JPEG ...). Main thread.
 bool decodeImage(const void* data, std::size_t size, DecodedImage& out, std::string& error);
 
 // A texture of the pixels, owned by the caller (the texture cache does not know it). Main thread.
 std::unique_ptr<Texture> textureFromPixels(std::string key, DecodedImage&& image);
+std::unique_ptr<Texture> textureFromPixels(std::string key, TexturePixels&& pixels);
 
 // A copy of the texture's pixels. False when the texture holds none on the CPU (an image read
 // from a file lets go of them once drawn; textures from textureFromPixels keep theirs). Main thread.
