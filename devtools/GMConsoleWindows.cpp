@@ -137,11 +137,13 @@ void ConsoleWindows::ShowGMWindow(GMCommandMobileConsole& console) {
     ImGui::InputTextMultiline("##command", &console.gmCommandText, {-1, line * 3});
     if (ImGui::Button("Excecute Command")) console.Command();
 
-    const float footer = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
+    // Under the log: the page buttons, then the bottom row.
+    const float footer = 2 * ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
     {
         Layout::Scroll log = Layout::ScrollView(console.scrollPosition, {0, -footer});
         FillToScreen(console);
     }
+    ShowPageButtons(console);
     {
         Layout::Horizontal row;
         if (ImGui::Button("Clear Logs")) console.ClearLogs();
@@ -186,6 +188,10 @@ void ConsoleWindows::FillToScreen(GMCommandMobileConsole& console) {
         ImGui::TextUnformatted(page.texts[i].data(), page.texts[i].data() + page.texts[i].size());
     }
     ImGui::PopTextWrapPos();
+}
+
+// "Previous Page" and "Next Page", within the pages that exist, under the log view.
+void ConsoleWindows::ShowPageButtons(GMCommandMobileConsole& console) {
     {
         Layout::Horizontal row;
         {

@@ -18,6 +18,7 @@ public:
     static void ShowGMWindow(GMCommandMobileConsole& console);
     static void ShowOptionLog(GMCommandMobileConsole& console);
     static void FillToScreen(GMCommandMobileConsole& console);
+    static void ShowPageButtons(GMCommandMobileConsole& console);
 };
 
 }  // namespace Brantle::GMConsole
