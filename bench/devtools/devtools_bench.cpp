@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/common/AllocationCounter.h"
+#include "bench/common/allocation_counter.h"
 #include "devtools/ConsoleCommands.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Engine.h"
@@ -30,7 +30,7 @@
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Renderer.h"
 #include "tests/engine/store_fixtures.h"
-#include "tests/utils/download_server.h"
+#include "tests/utils/download_fixture.h"
 #include "utils/ResourceLoaderManager.h"
 
 using Clock = std::chrono::steady_clock;

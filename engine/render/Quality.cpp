@@ -26,7 +26,9 @@ const Level& at(int level) { return kLevels[std::clamp(level, 0, Quality::kLevel
 
 void Quality::setLevel(int level) {
     s_level = std::clamp(level, 0, kLevelCount - 1);
-    Renderer::setVsync(at(s_level).vsync);
+    // A level with vsync goes back to what the window was opened with (off while presses are
+    // read between frames); a level without turns it off.
+    Renderer::setVsync(at(s_level).vsync && Renderer::configuredVsync());
 }
 
 const char* Quality::levelName(int level) { return at(level).name; }

@@ -9,7 +9,8 @@
 // Particle density thins every burst and every stream of a ParticleSystem (fractions carry
 // over, so a stream of one particle a frame at half density emits one every other frame).
 // Vsync waits for the display's refresh before presenting; without it the frame loop paces
-// itself to the target frame rate. Main thread.
+// itself to the target frame rate. A level with vsync keeps the window's own choice (a player
+// who has presses judged at their own time has it off). Main thread.
 #pragma once
 
 namespace engine {

@@ -414,13 +414,7 @@ void Renderer::removeOverlay(int id) {
     std::erase_if(S().overlays, [id](const auto& entry) { return entry.first == id; });
 }
 
-void Renderer::setVsync(bool on) {
-    State& s = S();
-    s.config.vsync = on;
-    if (s.renderer && s.window) SDL_RenderSetVSync(s.renderer, on ? 1 : 0);
-}
-
-bool Renderer::vsync() { return S().config.vsync; }
+bool Renderer::configuredVsync() { return S().config.vsync; }
 SDL_Window* Renderer::window() { return S().window; }
 SDL_Renderer* Renderer::sdlRenderer() { return S().renderer; }
 

@@ -99,9 +99,9 @@ public:
     static int addOverlay(std::function<void()> draw);
     static void removeOverlay(int id);
 
-    // Waits for the display's refresh before presenting (windowed); on by default.
-    static void setVsync(bool on);
-    static bool vsync();
+    // Whether the window was opened to wait for the display's refresh (RendererConfig::vsync):
+    // what a quality level that allows vsync goes back to.
+    static bool configuredVsync();
 };
 
 }  // namespace engine

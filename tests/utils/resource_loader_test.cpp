@@ -22,7 +22,7 @@
 #include "engine/platform/Requests.h"
 #include "engine/render/ImageCodec.h"
 #include "tests/engine/store_fixtures.h"
-#include "tests/utils/download_server.h"
+#include "tests/utils/download_fixture.h"
 #include "utils/DownloadFileUtil.h"
 #include "utils/GlobalData.h"
 #include "utils/ResourceLoaderManager.h"
