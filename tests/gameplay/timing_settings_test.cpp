@@ -82,7 +82,7 @@ TEST_F(PlayTest, PressTimestampsJudgeAPressBetweenFramesAtItsOwnTime) {
         // A third of a frame after a frame's time, 5 ms before the target's time.
         const double b = best();
         const double at = b - 0.005;
-        engine::ScriptedInput::load({{at, true}, {at + 0.05, false}});
+        engine::ScriptedInput::load({{at, true, {}}, {at + 0.05, false, {}}});
         ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
         EXPECT_STREQ(judgments[0].grade, "PERFECT");
         if (stamps) {
