@@ -30,7 +30,15 @@ void RenderBatch::begin(SDL_Renderer* renderer) {
     _vertices.clear();
     _indices.clear();
     _stats = {};
-    if (_renderer) SDL_RenderSetClipRect(_renderer, nullptr);
+    _snapCopies = false;
+    if (!_renderer) return;
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    // The scale is read each frame: a resized window changes it between frames.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        SDL_RenderGetScale(_renderer, &_deviceScale.x, &_deviceScale.y);
+        _snapCopies = _deviceScale.x > 0 && _deviceScale.y > 0;
+    }
 }
 
 RenderBatch::Space RenderBatch::reserve(Texture* texture, BlendMode blend, int vertexCount, int indexCount,
@@ -124,6 +132,80 @@ void RenderBatch::submit(Texture* texture, BlendMode blend, const Vertex* vertic
     _stats.triangles += static_cast<int>(_indices.size() / 3);
 }
 
+// ---- quads copied by SDL's software renderer --------------------------------------------
+//
+// What SDL 2.26 does there (SDL_RenderGeometry on a software renderer): it walks the triangles
+// in order, and when a triangle and the next share two corners that, with the other two, make
+// an upright rectangle in one colour (with a texture: coordinates in 0..1), it draws the pair
+// as one rectangle: a scaled copy of the texture (a fill without one) from the device column
+// (int)(x·scale) over (int)(w·scale) columns, and likewise for rows (the viewport adds a whole
+// number of pixels). Everything else goes to its triangle rasteriser, whose neighbours meet.
+// Which corners it takes for x and w depends on their order; for the quads the batch and the
+// UI write — corners top-left, top-right, bottom-right, bottom-left, triangles (0, 1, 2)
+// (0, 2, 3) — it takes the top-left and the bottom-right, and with texture coordinates running
+// right and down it makes a plain copy. (Mirrored on one axis, the same quads go to the
+// rasteriser; mirrored on both, to a flipping copy that rounds in logical pixels first, which
+// no snapping can line up at every scale; nothing in the game is drawn so.) The plain copies
+// are the ones snapped here, and only when their corners are their own: a corner no other
+// triangle uses can move without changing anything else, and a pair of triangles that shares
+// no corner with its neighbours is paired by SDL's walk whatever comes before it.
+namespace {
+
+// Whether triangles (a, b, c) (a, c, d) are such a quad: corners top-left, top-right,
+// bottom-right, bottom-left on the screen, one colour, and with a texture, coordinates in
+// 0..1 growing to the right and downwards.
+bool plainCopy(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d, bool textured) {
+    const Vec2 tl = a.position, br = c.position;
+    if (!(tl.x < br.x && tl.y < br.y)) return false;
+    if (!(b.position == Vec2{br.x, tl.y} && d.position == Vec2{tl.x, br.y})) return false;
+    if (!(b.color == a.color && c.color == a.color && d.color == a.color)) return false;
+    if (!textured) return true;
+    for (const Vertex* v : {&a, &b, &c, &d})
+        if (!(v->uv.x >= 0 && v->uv.x <= 1 && v->uv.y >= 0 && v->uv.y <= 1)) return false;
+    return a.uv.x < c.uv.x && a.uv.y < c.uv.y;
+}
+
+// The logical edges lo < hi of a copied rectangle along one axis, moved so that SDL's copy
+// covers the device pixels floor(lo·scale) .. floor(hi·scale) − 1: SDL truncates the start
+// and the width separately, so both are put half a pixel clear of a whole number (on the side
+// that truncation toward zero keeps) where no rounding of the float arithmetic can tip them.
+// False when the edges are too far out for a float to hold the pixel.
+bool snapSpan(float& lo, float& hi, float scale) {
+    const float p0 = std::floor(lo * scale), p1 = std::floor(hi * scale);
+    if (!(std::fabs(p0) < 4e6f && std::fabs(p1) < 4e6f)) return false;
+    const float start = p0 + (p0 < 0 ? -0.5f : 0.5f);
+    lo = start / scale;
+    hi = (start + (p1 - p0) + 0.5f) / scale;
+    return true;
+}
+
+}  // namespace
+
+void RenderBatch::snapCopiedQuads() {
+    const int indexCount = static_cast<int>(_indices.size() - _indices.size() % 3);
+    _vertexUses.assign(_vertices.size(), 0);
+    for (int k = 0; k < indexCount; ++k) {
+        uint8_t& uses = _vertexUses[_indices[k]];
+        if (uses < 255) ++uses;
+    }
+    Vertex* v = _vertices.data();
+    const uint8_t* uses = _vertexUses.data();
+    const bool textured = _texture != nullptr;
+    for (int t = 0; t + 6 <= indexCount; t += 3) {
+        const int* i = &_indices[t];
+        const int a = i[0], b = i[1], c = i[2], d = i[5];
+        if (i[3] != a || i[4] != c || uses[a] != 2 || uses[c] != 2 || uses[b] != 1 || uses[d] != 1) continue;
+        if (!plainCopy(v[a], v[b], v[c], v[d], textured)) continue;
+        float x0 = v[a].position.x, x1 = v[c].position.x, y0 = v[a].position.y, y1 = v[c].position.y;
+        if (!snapSpan(x0, x1, _deviceScale.x) || !snapSpan(y0, y1, _deviceScale.y)) continue;
+        v[a].position = {x0, y0};
+        v[b].position = {x1, y0};
+        v[c].position = {x1, y1};
+        v[d].position = {x0, y1};
+        t += 3;  // the pair's second triangle
+    }
+}
+
 void RenderBatch::flush() {
     if (_indices.empty() || !_renderer) {
         _vertices.clear();
@@ -136,6 +218,7 @@ void RenderBatch::flush() {
         const Vec2 k = _texture->uvScale();
         for (Vertex& v : _vertices) v.uv = {v.uv.x * k.x, v.uv.y * k.y};
     }
+    if (_snapCopies) snapCopiedQuads();
     if (_look.neutral()) {
         submit(_texture, _blend, _vertices.data(), static_cast<int>(_vertices.size()));
     } else {

@@ -3,8 +3,18 @@
 // run, and each run becomes one SDL_RenderGeometry call (two for a run with a look: see
 // RenderLook.h). The vertex and index buffers are kept
 // between frames, so a warm frame does not allocate.
+//
+// On SDL's software renderer (headless screenshots, windows without a graphics device) an
+// upright one-colour quad is not rasterised: SDL copies it as a scaled rectangle whose device
+// left edge and width are each truncated, so two quads sharing an edge (the slices of a
+// bordered panel, the tiles of the belt) can leave the pixel column between them empty. Before
+// such a run goes out, the edges of those quads are moved so that each edge lands on the pixel
+// boundary floor(position × scale) - one boundary for an edge, whichever quad it belongs to.
+// On the screen, left and top edges stay on the pixel SDL chose before; right and bottom ones
+// reach their neighbour. Other renderers rasterise the geometry exactly and get it unchanged.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -107,6 +117,8 @@ private:
     static constexpr int kMaxRunVertices = 1 << 16;
     void submit(Texture* texture, BlendMode blend, const Vertex* vertices, int vertexCount);
     void flushWithLook();
+    // The quads of the pending run that SDL's software renderer copies, edges on the pixel grid.
+    void snapCopiedQuads();
 
     SDL_Renderer* _renderer = nullptr;
     Texture* _texture = nullptr;
@@ -117,6 +129,9 @@ private:
     std::vector<Vertex> _vertices;
     std::vector<int> _indices;
     std::vector<Vertex> _lookVertices;  // the second pass of a run with a look (reused)
+    bool _snapCopies = false;           // drawing through SDL's software renderer
+    Vec2 _deviceScale{1, 1};            // device pixels per logical pixel
+    std::vector<uint8_t> _vertexUses;   // triangles using each vertex of the run (reused)
     RenderStats _stats;
 };
 
