@@ -57,10 +57,11 @@ void Engine::runFrame(double unscaled_dt) {
     runHooks(FramePhase::Render);
 }
 
-void Engine::setPaused(bool paused) {
-    if (paused == s_paused) return;
-    s_paused = paused;
-    World::get().applicationPause(paused);
+void Engine::setPaused(bool paused, PauseReason reason) {
+    const bool wasPaused = Engine::paused();
+    const unsigned bit = static_cast<unsigned>(reason);
+    s_pauseReasons = paused ? (s_pauseReasons | bit) : (s_pauseReasons & ~bit);
+    if (Engine::paused() != wasPaused) World::get().applicationPause(Engine::paused());
 }
 
 void Engine::shutdown() {

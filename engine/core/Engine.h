@@ -13,6 +13,10 @@ namespace engine {
 
 enum class FramePhase { Input, Animate, Render, Quit };
 
+// Why the application is paused. It is paused while any reason holds: the window lost the
+// focus, or an overlay of the platform covers the game (a full-screen advert, as on a phone).
+enum class PauseReason : unsigned { Focus = 1u << 0, Overlay = 1u << 1 };
+
 class Engine {
 public:
     // Hooks run in the order they were added within a phase. Returns an id for removeHook.
@@ -34,9 +38,12 @@ public:
     static bool quitRequested() { return s_quit; }
     static void clearQuit() { s_quit = false; }
 
-    // The application lost or regained focus; behaviours hear onApplicationPause.
-    static void setPaused(bool paused);
-    static bool paused() { return s_paused; }
+    // Sets or clears one reason for the application pause; behaviours hear onApplicationPause
+    // when the application goes from running to paused or back (not when a second reason
+    // joins or one of two leaves).
+    static void setPaused(bool paused, PauseReason reason = PauseReason::Focus);
+    static bool paused() { return s_pauseReasons != 0; }
+    static bool pausedFor(PauseReason reason) { return (s_pauseReasons & static_cast<unsigned>(reason)) != 0; }
     // Tells every behaviour the application is quitting, runs the Quit hooks, then destroys
     // every object (disable and destroy hooks; routines still waiting are destroyed at their
     // wait).
@@ -45,7 +52,7 @@ public:
 private:
     static inline bool s_headless = false;
     static inline bool s_quit = false;
-    static inline bool s_paused = false;
+    static inline unsigned s_pauseReasons = 0;
     static inline double s_upcomingDelta = 0;
     static inline bool s_inInputPhase = false;
 };

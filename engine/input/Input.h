@@ -10,6 +10,12 @@
 //
 // Two keys that are not the pointer reach the game as edges too: Back (Escape) and
 // Fullscreen (F11).
+//
+// An overlay that covers the game (a full-screen advert) can take the pointer: while it is
+// taken, the game's reads see a pointer that is neither down, up nor held (and no Back key),
+// and the overlay reads the real state through raw(). Letting it go lasts until the pointer is
+// up at the start of a frame, so the release of a tap on the overlay never reaches the game
+// either.
 #pragma once
 
 #include "engine/core/Math.h"
@@ -21,9 +27,9 @@ enum class Key { Back = 0, Fullscreen = 1 };
 
 class Input {
 public:
-    static bool pointerDown() { return s_down; }
-    static bool pointerUp() { return s_up; }
-    static bool pointerHeld() { return s_held != 0; }
+    static bool pointerDown() { return s_down && !s_taken; }
+    static bool pointerUp() { return s_up && !s_taken; }
+    static bool pointerHeld() { return s_held != 0 && !s_taken; }
     static Vec2 pointerPosition() { return s_position; }
     // How long before this frame's time the first press / release of the frame happened
     // (unscaled seconds, 0 when the source could not tell); 0 when there was none.
@@ -40,25 +46,39 @@ public:
     static unsigned acceptedSources() { return s_accepted; }
     static constexpr unsigned kAllSources = 0xFFFFFFFFu;
 
-    static bool keyPressed(Key key) { return (s_keys & keyBit(key)) != 0; }
+    static bool keyPressed(Key key) { return (s_keys & keyBit(key)) != 0 && !(s_taken && key == Key::Back); }
     static void pressKey(Key key) { s_keys |= keyBit(key); }
+
+    // The pointer as it is, taken or not (the overlay that took it reads this).
+    struct Raw {
+        bool down, up, held;
+        Vec2 position;
+    };
+    static Raw raw() { return {s_down, s_up, s_held != 0, s_position}; }
+    // An overlay takes the pointer / lets it go (see the top of this file).
+    static void take() { s_taken = true; s_letGo = false; }
+    static void letGo() { s_letGo = s_taken; }
+    static bool taken() { return s_taken; }
 
     // Called by the frame loop before the frame's events are read.
     static void beginFrame() {
         s_down = s_up = false;
         s_downAge_sec = s_upAge_sec = 0;
         s_keys = 0;
+        if (s_letGo && s_held == 0) s_taken = s_letGo = false;
     }
     static void reset() {
         beginFrame();
         s_held = 0;
         s_accepted = kAllSources;
+        s_taken = s_letGo = false;
     }
 
 private:
     static constexpr unsigned keyBit(Key key) { return 1u << static_cast<unsigned>(key); }
 
     static inline bool s_down = false, s_up = false;
+    static inline bool s_taken = false, s_letGo = false;
     static inline double s_downAge_sec = 0, s_upAge_sec = 0;
     static inline unsigned s_held = 0;
     static inline unsigned s_accepted = kAllSources;

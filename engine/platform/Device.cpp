@@ -1,9 +1,11 @@
 // Desktop device description and the per-install advertising id.
 #include "engine/platform/Device.h"
 
+#include <SDL.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <random>
 #include <string_view>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Requests.h"
@@ -60,6 +63,21 @@ std::string Device::name() {
 }
 
 std::string Device::type() { return "Desktop"; }
+
+std::optional<float> Device::displayDpi(std::string* why) {
+    constexpr float kHeadlessDpi = 160;
+    if (Engine::headless() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return kHeadlessDpi;
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    if (!window) window = SDL_GetMouseFocus();
+    int display = 0;
+    if (window) display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    float vertical = 0;
+    if (SDL_GetDisplayDPI(display, nullptr, nullptr, &vertical) != 0) {
+        if (why) *why = std::string("the display does not report its density: ") + SDL_GetError();
+        return std::nullopt;
+    }
+    return vertical;
+}
 
 std::string Device::operatingSystem() {
     utsname u{};

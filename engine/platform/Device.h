@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -24,6 +25,11 @@ public:
     // "Unknown" when the locale does not say (C, POSIX, unset).
     static std::string systemLanguage();
 
+    // The display's density in dots per inch (vertical), as the window's display reports it.
+    // A headless run has no display: it answers 160, the baseline density of phone screens.
+    // None, with the reason in `why`, when the display does not tell.
+    static std::optional<float> displayDpi(std::string* why = nullptr);
+
     static std::string bundleId();
     static std::string appVersion();
     static std::string productName();
@@ -36,11 +42,12 @@ public:
         std::function<void(const std::string& advertising_id, bool tracking_enabled, const std::string& error)>;
     static bool requestAdvertisingId(AdvertisingIdCallback callback);
 
+    // The same id at once, made on first use: what a vendor SDK that reads the id natively
+    // sees (the game itself asks through requestAdvertisingId).
+    static std::string advertisingId();
+
     // The settings key under which the id is kept.
     static constexpr const char* kAdvertisingIdKey = "engine.advertisingId";
-
-private:
-    static std::string advertisingId();
 };
 
 }  // namespace engine

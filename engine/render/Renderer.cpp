@@ -401,6 +401,23 @@ void Renderer::setVsync(bool on) {
         Log::warning(std::string("Cannot switch the display wait ") + (on ? "on: " : "off: ") + SDL_GetError());
 }
 
+int Renderer::screenHeightPixels() {
+    State& s = S();
+    int w = 0, h = 0;
+    if (s.window && s.renderer && SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0 && h > 0) return h;
+    return s.config.offscreenHeight > 0 ? s.config.offscreenHeight : kLogicalHeight;
+}
+
+float Renderer::pixelsPerUnit() {
+    State& s = S();
+    int w = 0, h = 0;
+    if (!(s.window && s.renderer && SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0 && w > 0 && h > 0)) {
+        w = s.config.offscreenWidth > 0 ? s.config.offscreenWidth : kLogicalWidth;
+        h = s.config.offscreenHeight > 0 ? s.config.offscreenHeight : kLogicalHeight;
+    }
+    return std::min(static_cast<float>(w) / kLogicalWidth, static_cast<float>(h) / kLogicalHeight);
+}
+
 const RenderStats& Renderer::lastFrameStats() { return S().last; }
 
 int Renderer::addOverlay(std::function<void()> draw) {

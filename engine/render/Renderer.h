@@ -85,6 +85,11 @@ public:
     // Presents wait for the display's refresh (on by default); off, the frame loop paces
     // itself and can read input between frames.
     static void setVsync(bool on);
+    // The screen in device pixels: the window's drawable height (headless, or before a window
+    // is open: the off-screen picture's), and how many device pixels one logical unit takes
+    // (the letterbox's scale).
+    static int screenHeightPixels();
+    static float pixelsPerUnit();
 
     // What the last drawn frame took.
     static const RenderStats& lastFrameStats();
