@@ -182,10 +182,12 @@ void AdHelper::ShowInterstitial(Action successCallback, Action failCallback, Cli
 
 engine::Routine AdHelper::TimeOutIntertitial() {
     co_await engine::waitSeconds(kTimeOut_sec);
+    // Without a provider there is nobody to ask again, and (as for the request itself) nothing
+    // to report: the time-out ends.
+    if (interstitialProviders.empty()) co_return;
     iInterstitalProvider = 0;
     ++indexIntertitialAdsRetry;
-    // Without a provider there is nobody to ask again; the count still runs to the failure.
-    if (!interstitialProviders.empty()) interstitialProviders.front()->ShowInterstitial();
+    interstitialProviders.front()->ShowInterstitial();
     if (indexIntertitialAdsRetry <= NumberRetryIntertitial) {
         TimeOutIntertitialCoroutine = startRoutine(TimeOutIntertitial());
         co_return;

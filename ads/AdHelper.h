@@ -78,6 +78,8 @@ public:
     bool LoadingRewardVideo() const { return openingRewardVideo; }
     // A full-screen advert (an interstitial or a video) shows now.
     bool ShowingFullScreenAdvert() const { return _fullScreen; }
+    // An interstitial request's time-out is running (it may still ask again or fail).
+    bool WaitingForInterstitial() const { return TimeOutIntertitialCoroutine.running(); }
     bool IsInitialized() const { return initialized; }
 
     static bool CanShowInterstitial();

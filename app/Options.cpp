@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -45,6 +46,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Paths.h"
+#include "sdk/ads/AdSettings.h"
 #include "scenes/Scenes.h"
 #include "screens/SongProfile.h"
 
@@ -294,6 +296,34 @@ const OptionSpec kOptions[] = {
      },
      [](Reading&) -> std::string { return "TIME=FILE with TIME a number of seconds, 0 or more (such as 5=song.mp3)"; },
      true},
+
+    {"--ads", "MODE", Group::Run,
+     "how the adverts answer: watch (they play to their end; headless,\nthey close by themselves), fail (every load and show\nfails), silent (the network never answers); default watch",
+     [](Reading&, const std::string& v) { return sdk::ads::answerFromName(v).has_value(); },
+     [](Reading&) -> std::string { return "one of watch, fail, silent"; }},
+    {"--ads-settings", "FILE.json", Group::Run,
+     "the local ad network's behaviour: fill, load latency, failure\ncodes, never answering, the order of a video's events",
+     [](Reading& r, const std::string& v) {
+         std::error_code ec;
+         if (v.empty()) return false;
+         if (fs::is_directory(v, ec)) {
+             r.why = v + " is a folder";
+             return false;
+         }
+         std::ifstream in(v, std::ios::binary);
+         if (!in) {
+             r.why = v + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
+             return false;
+         }
+         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         return sdk::ads::AdSettings::parse(text, r.why).has_value();
+     },
+     [](Reading&) -> std::string {
+         return "a readable JSON object such as {\"rewarded_video\": {\"fill\": 0}} (see the README)";
+     }},
+    {"--ads-banner", "SIDE", Group::Run, "ask for a banner advert at the top or bottom once adverts have started",
+     [](Reading&, const std::string& v) { return v == "top" || v == "bottom"; },
+     [](Reading&) -> std::string { return "top or bottom"; }},
 
     // ---- Developer
     {"--gm", nullptr, Group::Developer,

@@ -289,13 +289,15 @@ void GameController::songFailedToLoad(const std::string& message) {
 
 engine::Routine GameController::countDown() {
     isInCountDown = true;
+    // A stage that a reload started under an advert counts down once it has gone.
+    co_await waitPlaySeconds(0);
     auto* hud = InGameViewController::GetInstance();
     if (hud) hud->updateCountDown("3");
-    co_await engine::waitSeconds(1);
+    co_await waitPlaySeconds(1);
     if ((hud = InGameViewController::GetInstance())) hud->updateCountDown("2");
-    co_await engine::waitSeconds(1);
+    co_await waitPlaySeconds(1);
     if ((hud = InGameViewController::GetInstance())) hud->updateCountDown("1");
-    co_await engine::waitSeconds(1);
+    co_await waitPlaySeconds(1);
     // isInCountDown is cleared by the start routine, when the music starts.
 }
 
@@ -314,7 +316,7 @@ engine::Routine GameController::startStage_action(float delay) {
         if (Enemy* e = enemies[i].get()) e->destroy();
     if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
     startRun();
-    co_await engine::waitSeconds(delay);
+    co_await waitPlaySeconds(delay);
 
     isInCountDown = false;
     startStageTime = Time::time();
@@ -468,6 +470,10 @@ void GameController::onSongListBack() {
 
 void GameController::previewSong(const SongProfilePtr& song) {
     if (!song || !musicController) return;
+    if (advertHoldsTheGame()) {
+        startRoutine(previewAfterAdvert(song));
+        return;
+    }
     musicController->stopMusic();
     musicController->setFileName(song->fileName, song->location);
     musicController->playMusic();
@@ -512,53 +518,6 @@ SongProfileList GameController::getRandomSongProfiles(int amount, const SongProf
     }
     return result;
 }
-
-// ---- locked songs and advert pacing ---------------------------------------------------------
-
-void GameController::watchAd(WatchAdReason reason, const SongProfilePtr& song) {
-    // Unlocking through a rewarded video comes with the unlock flow; until then a locked song
-    // says so, and the player gets back the list or page that the tap closed (left closed,
-    // nothing on screen would answer any more).
-    engine::Log::info("Song is locked: " + (song ? song->name : std::string("?")));
-    if (reason == WatchAdReason::UnlockSong || reason == WatchAdReason::UnlockSongAtFinish)
-        startRoutine(reopenAfterLockedSong(reason));
-}
-
-engine::Routine GameController::reopenAfterLockedSong(WatchAdReason reason) {
-    UITweenerAnimation* animation = nullptr;
-    if (reason == WatchAdReason::UnlockSong) {
-        if (auto* list = SelectSongController::GetInstance()) animation = list->uiTweenerAnimation_root.get();
-    } else if (auto* page = SuccessPageController::GetInstance()) {
-        animation = page->uiTweenerAnimation_root.get();
-    }
-    // The screen closes itself right after raising its event; reopening before that has
-    // finished would be undone by its close. Give up waiting after two seconds.
-    engine::Handle<engine::GameObject> closing(animation ? &animation->gameObject() : nullptr);
-    const double giveUpAt = Time::timeAsDouble() + 2;
-    auto closed = engine::waitUntil([closing, giveUpAt] {
-        return !closing || !closing->activeSelf() || Time::timeAsDouble() >= giveUpAt;
-    });
-    co_await closed;  // a named awaiter: see engine/core/Routine.h
-    if (reason == WatchAdReason::UnlockSong) {
-        if (auto* list = SelectSongController::GetInstance()) list->openSongList(songProfiles);
-    } else if (auto* page = SuccessPageController::GetInstance()) {
-        page->openSuccessPage(currentSongProfile, score, _suggestions);
-    }
-}
-
-void GameController::prepareSongProfiles() {
-    const ItemController* items = ItemController::Instance();
-    if (!items) return;  // no registry of owned items: the song list's own flags stand
-    for (const SongProfilePtr& song : songProfiles)
-        if (song && !song->canPlay) song->canPlay = items->isItemOwned(std::to_string(song->stateID));
-}
-
-void GameController::showInterstial() {
-    // The turn of the interstitial pacing on every reload; the advert itself comes with the
-    // unlock and advert flow.
-}
-
-void GameController::delayInterstital() { _InterstialTime = Time::time() + 30; }
 
 // ---- score and coins -----------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 //   kitchen and environment look                                      GameKitchen.cpp
 //   pause, resume count-down, leaving a paused stage                  GamePause.cpp
 //   the run's results: best scores, replays kept and watched          GameRun.cpp
+//   locked songs, rewarded videos, the interstitial pacing                GameAdverts.cpp
 #pragma once
 
 #include <functional>
@@ -82,6 +83,8 @@ public:
     static inline engine::Event<const std::string&> OnPageOpened;
     // Raised with the reason when the song of a stage could not be loaded.
     static inline engine::Event<const std::string&> OnSongFailedToLoad;
+    // Raised when a watched video has unlocked a song (its fileName).
+    static inline engine::Event<const std::string&> OnSongUnlocked;
 
     // ---- scene references ----
     MusicController* musicController = nullptr;
@@ -168,13 +171,20 @@ public:
     void addCoins(int amount, bool playVFX = true);
     void updateScoreUI();
     void updateCoinsUI();
+    // A rewarded video for the reason; once watched: the song unlocked (saved) and played. A
+    // video that cannot be shown leaves the song locked, says so and gives back the screen the
+    // tap came from.
     void watchAd(WatchAdReason reason, const SongProfilePtr& song);
+    // Owns the song's item (saved at once) and makes it playable.
+    void unlockSong(const SongProfilePtr& song);
     // Which songs are playable: the free ones of the song list, and every song the player owns
     // (its stateID among the saved items), so an unlock survives a restart. Runs when the
     // controller starts, before the song list can open.
     void prepareSongProfiles();
     void showInterstial();
     void delayInterstital();
+    // A full-screen advert covers the game: the stage waits and the music stays paused.
+    static bool advertHoldsTheGame();
 
     // ---- pause ----
     enum class PauseState { None, Paused, Resuming };
@@ -278,6 +288,14 @@ private:
     engine::Routine showSuccess(float delay);
     // A locked song stays locked: once the screen the tap closed has finished closing, open it again.
     engine::Routine reopenAfterLockedSong(WatchAdReason reason);
+    // The rewarded request's outcome, once per request (GameAdverts.cpp).
+    void advertWatched(int request, WatchAdReason reason, const SongProfilePtr& song);
+    void advertFailed(int request);
+    // Gives a request up when nothing more is on its way for it.
+    engine::Routine watchAdvertRequest(int request);
+    // Seconds of play time: time under a full-screen advert does not count.
+    engine::Routine waitPlaySeconds(float seconds);
+    engine::Routine previewAfterAdvert(SongProfilePtr song);
     void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
     void judgeFrame();
     void judgeInput(int hitType, float fireTime);
@@ -353,4 +371,8 @@ private:
     bool _stageFromStart = false;  // this stage began at the first target
     double _linedUpOn = 0;         // the origin a replay was lined up on at the stage's start
     SuccessRunInfo _runResult;     // for the success page
+    // The rewarded request in progress (watchAd).
+    int _adRequest = 0;
+    bool _adSettled = true;
+    WatchAdReason _adReason = WatchAdReason::UnlockSong;
 };

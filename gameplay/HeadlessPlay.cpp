@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdHelper.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -35,7 +36,10 @@ struct Session {
     bool replayLinedUp = false;
     std::optional<double> linedUpOn;  // the origin the replay was lined up on, until the music starts
     std::vector<GameController::Judgment> judgments;
-    engine::Subscription judgedSub, pageSub, failedSub;
+    // What the adverts did ({t, kind, event}) and the songs a watched video unlocked.
+    nlohmann::json adverts = nlohmann::json::array();
+    std::vector<std::string> unlocked;
+    engine::Subscription judgedSub, pageSub, failedSub, advertSub, unlockedSub;
 };
 
 Session& session() {
@@ -137,6 +141,11 @@ void HeadlessPlay::applyCommandLineOnce() {
         [](const GameController::Judgment& j) { session().judgments.push_back(j); });
     s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
     s.failedSub = GameController::OnSongFailedToLoad.subscribe(songFailed);
+    s.advertSub = Quillon::Utils::AdHelper::OnAdvertEvent.subscribe([](const char* kind, const char* event) {
+        session().adverts.push_back({{"t", engine::Time::time()}, {"kind", kind}, {"event", event}});
+    });
+    s.unlockedSub = GameController::OnSongUnlocked.subscribe(
+        [](const std::string& fileName) { session().unlocked.push_back(fileName); });
     s.quitHook = engine::Engine::addHook(engine::FramePhase::Quit, [] { HeadlessPlay::finish(); });
 }
 
@@ -187,6 +196,8 @@ std::string HeadlessPlay::reportJson() {
     nlohmann::json judgments = nlohmann::json::array();
     for (const auto& j : s.judgments) judgments.push_back(toJson(j));
     report["judgments"] = std::move(judgments);
+    report["adverts"] = s.adverts;
+    report["unlocked"] = s.unlocked;
     return report.dump(1);
 }
 
@@ -212,5 +223,7 @@ void HeadlessPlay::reset() {
     s.judgedSub.reset();
     s.pageSub.reset();
     s.failedSub.reset();
+    s.advertSub.reset();
+    s.unlockedSub.reset();
     s = Session{};
 }

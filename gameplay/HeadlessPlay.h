@@ -5,7 +5,9 @@
 //                                     the same pointer input a person uses
 //   --report FILE.json                the final state, score, saved coins, whether the progress
 //                                     reached the disk, song, difficulty, target count, every
-//                                     judgment and why the song could not be loaded, written
+//                                     judgment, why the song could not be loaded, what the
+//                                     adverts did (shown, closed, granted, failed, with the
+//                                     time) and the songs a watched video unlocked, written
 //                                     when the success or game-over page opens and again when
 //                                     the run ends, however it ends (after the save at quit)
 // (--input FILE.json, scripted pointer events, is read by the frame loop itself.)

@@ -1,18 +1,24 @@
 // The boot scene. Every reload (continue, retry, home, a suggested song) comes back here, so
 // what must live once per run (the app audio controller, the keeper of the saved progress,
-// the service start-up and the outside services, the loader of streamed atlases) is made only
-// the first time and kept across scene loads.
+// the service start-up and the outside services, the loader of streamed atlases, the adverts
+// and the cross promotion) is made only the first time and kept across scene loads.
 #include "scenes/BootScene.h"
 
+#include "ads/AdHelper.h"
+#include "ads/crosspromotion/InHouseCrossPromotionHelper.h"
 #include "audio/AppAudioController.h"
 #include "audio/AudioAssets.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/Secrets.h"
 #include "progress/GameSaveKeeper.h"
 #include "scenes/Scenes.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "services/AnalyticService.h"
+#include "sdk/crosspromo/InHouseAdsPlugin.h"
+#include "services/AdvertStart.h"
 #include "services/AppsFlyerService.h"
 #include "services/FacebookController.h"
 #include "services/FirebaseManager.h"
@@ -30,10 +36,38 @@ using namespace Quillon::Utils;
 // How long a fetched remote configuration is used before the next fetch downloads again.
 constexpr double kRemoteConfigFetchExpire_hours = 1.0;
 
+// Starts the cross promotion when the boot scene first runs (nothing in the game asks it for
+// adverts; developer commands and the adverts scene do).
+class CrossPromotionStart : public engine::Behaviour {
+protected:
+    void start() override {
+        if (auto* cpro = gameObject().getComponent<Quillon::CrossPromotion::InHouseCrossPromotionHelper>()) cpro->Initialize();
+    }
+};
+
 engine::GameObject* survivor(const char* name) {
     engine::GameObject* object = engine::GameObject::create(name);
     engine::SceneManager::dontDestroyOnLoad(object);
     return object;
+}
+
+// The advert orchestration, started by the service start-up with the build's advert key (and,
+// with --ads-banner top|bottom, a banner asked for at once: nothing in the game asks for one),
+// and the cross promotion with the build's secret keys.
+void buildAdverts() {
+    survivor("AdHelper")->addComponent<AdHelper>();
+    AdvertStart::Register([](const std::string& appKey, UserPropertiesTracker* tracker) {
+        AdHelper* ads = AdHelper::Instance();
+        if (!ads) return;
+        ads->Initialize(appKey, tracker);
+        if (const auto side = engine::CommandLine::value("ads-banner"))
+            ads->ShowBannerAds(RewardType::Ruby, *side == "top" ? AdsBannerPosition::TOP : AdsBannerPosition::BOTTOM);
+    });
+    engine::GameObject* cpro = survivor(sdk::crosspromo::kReceiverObject);
+    auto* helper = cpro->addComponent<Quillon::CrossPromotion::InHouseCrossPromotionHelper>();
+    helper->androidSecretKey = engine::Secrets::get("crosspromotion_android_key");
+    helper->iosSecretKey = engine::Secrets::get("crosspromotion_ios_key");
+    cpro->addComponent<CrossPromotionStart>();
 }
 
 // The service start-up and the outside services it brings up. GameInitialManager starts
@@ -62,6 +96,8 @@ void buildServices() {
     survivor("FacebookController")->addComponent<FacebookController>();
     // Receives the attribution service's conversion data (nothing reads them).
     survivor(AppsFlyerService::kConversionReceiver);
+
+    buildAdverts();
 }
 
 // Streams the screens' large atlas while the boot curtain shows, and releases it at quit.

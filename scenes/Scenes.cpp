@@ -4,6 +4,7 @@
 #include "audio/AudioAssets.h"
 #include "engine/core/Scene.h"
 #include "scenes/BootScene.h"
+#include "scenes/adverts/Adverts.h"
 #include "scenes/MainScene.h"
 #include "scenes/gallery/UiGallery.h"
 #include "scenes/game/PlayField.h"
@@ -18,6 +19,7 @@ void registerScenes() {
     // Developer scenes (--scene NAME).
     engine::SceneManager::registerScene("playfield", -1, game::buildPlayFieldScene);
     screens::registerScreensDemo();
+    adverts::registerAdvertsDemo();
     gallery::registerUiGallery();
 }
 

@@ -16,6 +16,7 @@ MainScreens buildMainScreens() {
     s.settings = buildSettingsPage(s.uiRoot);
     s.calibration = buildCalibration(s.uiRoot);
     s.uiRoot->addComponent<AppControls>();
+    s.toast = buildMessageToast(s.uiRoot);
     return s;
 }
 

@@ -26,6 +26,7 @@ class Panel;
 class PauseOverlayController;
 class SettingsPageController;
 class CalibrationController;
+class MessageToast;
 
 namespace scenes::screens {
 
@@ -47,6 +48,7 @@ struct MainScreens {
     PauseOverlayController* pause = nullptr;
     SettingsPageController* settings = nullptr;
     CalibrationController* calibration = nullptr;
+    MessageToast* toast = nullptr;
     // The title's two difficulty buttons (Easy, Advanced) under the tap-to-start prompt;
     // GameController's button_easy and button_difficult are their objects.
     DifficultyButton* easyButton = nullptr;
@@ -67,6 +69,8 @@ SongRouletteController* buildSongRoulette(engine::GameObject* uiRoot, ui::Panel*
 PauseOverlayController* buildPauseOverlay(engine::GameObject* uiRoot);
 SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot);
 CalibrationController* buildCalibration(engine::GameObject* uiRoot);
+// A short message over every screen (a locked song that stays locked, ...).
+MessageToast* buildMessageToast(engine::GameObject* uiRoot);
 // One song entry (SongSelect with its button, preview and name scrolling), width units wide,
 // its name panel drawn at nameDepth. scrolls: the entry passes drags to a scroll view above.
 engine::Template songEntryTemplate(float width, int nameDepth);

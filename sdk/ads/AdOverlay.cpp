@@ -84,8 +84,12 @@ constexpr engine::Rect kCloseRect{900, 60, 130, 130};
 
 double shown_sec(const FullScreen& f, double now) { return std::max(0.0, now - f.opened_sec); }
 
+// Frame times are sums of frame lengths: a hair of slack, so "5 s later" is the frame it looks like.
+constexpr double kSlack_sec = 1e-6;
+
 bool closeShown(const FullScreen& f, double now) {
-    return f.open && (f.show.kind == AdOverlay::Kind::RewardedVideo ? f.ended : shown_sec(f, now) >= f.show.duration_sec);
+    return f.open && (f.show.kind == AdOverlay::Kind::RewardedVideo ? f.ended
+                                                                     : shown_sec(f, now) + kSlack_sec >= f.show.duration_sec);
 }
 
 void stopPreview(FullScreen& f) {
@@ -128,7 +132,7 @@ void closeFullScreen() {
 void tickFullScreen(double now) {
     FullScreen& f = S().full;
     if (!f.open) return;
-    if (f.show.kind == AdOverlay::Kind::RewardedVideo && !f.ended && shown_sec(f, now) >= f.show.duration_sec) {
+    if (f.show.kind == AdOverlay::Kind::RewardedVideo && !f.ended && shown_sec(f, now) + kSlack_sec >= f.show.duration_sec) {
         f.ended = true;
         stopPreview(f);
         if (f.handlers.ended) f.handlers.ended();
@@ -136,7 +140,7 @@ void tickFullScreen(double now) {
     }
     // Both close buttons show duration_sec after the open: the viewer taps it a moment later.
     if (f.show.closesItself && closeShown(f, now) &&
-        now + 1e-9 >= f.opened_sec + f.show.duration_sec + kHeadlessViewerDelay_sec)
+        now + kSlack_sec >= f.opened_sec + f.show.duration_sec + kHeadlessViewerDelay_sec)
         closeFullScreen();
 }
 
@@ -217,6 +221,8 @@ void label(const std::string& t, engine::Vec2 at) {
 }
 
 void closeButton(const FullScreen& f, double now) {
+    // A video has no close button until it has played to its end.
+    if (f.show.kind == AdOverlay::Kind::RewardedVideo && !f.ended) return;
     const engine::Rect r = kCloseRect;
     const engine::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
     engine::Canvas::fillRect({r.x + 15, r.y + 15, r.width - 30, r.height - 30}, engine::Color{0, 0, 0, 0.55f});
@@ -379,6 +385,8 @@ engine::Rect AdOverlay::bannerRect() {
 
 void AdOverlay::reset() {
     State& s = S();
+    if (s.hook) engine::Engine::removeHook(s.hook);
+    s.hook = 0;  // joins again, after every hook added since, at the next use
     stopPreview(s.full);
     const bool taken = s.full.open || s.banner.pressed;
     const uint64_t generation = s.full.generation + 1;

@@ -9,6 +9,7 @@
 #include "progress/ItemController.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "screens/InGameViewController.h"
+#include "screens/MessageToast.h"
 #include "screens/SelectSongController.h"
 #include "screens/SuccessPageController.h"
 #include "screens/SongRouletteController.h"
@@ -379,8 +380,8 @@ void buildPlayFieldWithScreens(engine::Scene& scene) {
     scenes::screens::buildMainScreens();
 }
 
-// Until a rewarded video can unlock it, a locked song stays locked; the list or page its tap
-// closed opens again, so the player is never left with nothing to tap.
+// With no advert orchestration at all a locked song stays locked and says so; the list or page
+// its tap closed opens again, so the player is never left with nothing to tap.
 TEST_F(PlayTest, ALockedSongSaysSoAndGivesBackTheScreenItsTapClosed) {
     engine::SceneManager::registerScene("playfield-screens", -1, buildPlayFieldWithScreens);
     engine::SceneManager::loadSceneNow("playfield-screens");
@@ -395,7 +396,9 @@ TEST_F(PlayTest, ALockedSongSaysSoAndGivesBackTheScreenItsTapClosed) {
     gc()->openSongList();
     frames(60);
     list->clickedPlaySong(gc()->songProfiles[kLocked]);
-    EXPECT_TRUE(log.contains("Song is locked: Locked"));
+    ASSERT_TRUE(MessageToast::GetInstance());
+    EXPECT_TRUE(MessageToast::GetInstance()->isShown());
+    EXPECT_NE(MessageToast::GetInstance()->text().find("stays locked"), std::string::npos);
     ASSERT_TRUE(runUntil([&] { return !listScreen.activeSelf(); }, 3)) << "the tap closes the list";
     ASSERT_TRUE(runUntil([&] { return listScreen.activeSelf(); }, 3)) << "and it opens again";
     EXPECT_EQ(gc()->state, GameState::Menu);
