@@ -15,9 +15,15 @@ namespace {
 
 constexpr float kRelativeBannerHeight = 0.095f;
 
+}  // namespace
+
 // The density the height is computed from, as a whole number of dots per inch (the phone's
 // display metrics give one); none, with the error logged, when it cannot be read.
-std::optional<int> densityDpi() {
+std::optional<int> BannerViewController::densityDpi() {
+    if (s_densityForTests) {
+        if (!*s_densityForTests) engine::Log::error("BannerViewController: no display density (test)");
+        return *s_densityForTests;
+    }
     std::string why;
     const std::optional<float> dpi = engine::Device::displayDpi(&why);
     if (!dpi) {
@@ -27,15 +33,19 @@ std::optional<int> densityDpi() {
     return static_cast<int>(*dpi);
 }
 
-int heightFor(int dpi) {
-    const double screen_px = engine::Renderer::screenHeightPixels();
+namespace {
+
+int heightFor(int dpi) { return BannerViewController::BannerHeightFor(dpi, engine::Renderer::screenHeightPixels()); }
+
+}  // namespace
+
+int BannerViewController::BannerHeightFor(int dpi, int screenHeight_px) {
+    const double screen_px = screenHeight_px;
     int units = 90;
     if (dpi * 400.0 / 160.0 >= screen_px) units = 32;
     else if (dpi * 720.0 / 160.0 >= screen_px) units = 50;
     return static_cast<int>(static_cast<double>(dpi * units) / 160.0);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Start

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     void HideBanner();
     // The banner's height in pixels on this screen; 0 when the display's density cannot be read.
     static int BannerHeight_Native();
+    // The same rule for a density (dots per inch) and a screen height in pixels.
+    static int BannerHeightFor(int dpi, int screenHeight_px);
+    // Tests: the density the display "reports" (none: it cannot be read); unset: the display's.
+    static void SetDensityForTests(std::optional<std::optional<int>> dpi) { s_densityForTests = dpi; }
 
     void _OnBannerLoaded();
     void d_OnBannerShow();
@@ -70,6 +75,7 @@ protected:
 private:
     void init();
     void applyShowOffsets(int height_px);
+    static std::optional<int> densityDpi();
 
     std::map<std::string, engine::Handle<ui::ScreenAnchor>> _bannerPosMap_show;
     std::map<std::string, engine::Handle<ui::ScreenAnchor>> _bannerPosMap_hide;
@@ -79,6 +85,8 @@ private:
     bool b_pendingUpdate = false;
     engine::Subscription _resize;
     static inline engine::Handle<BannerViewController> _Instance;
+    static inline std::optional<std::optional<int>> s_densityForTests;
+
 };
 
 // Moves its object to the banner position of its id whenever the positions change (and every

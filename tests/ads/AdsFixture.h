@@ -81,7 +81,8 @@ protected:
         engine::CommandLine::set({});
         engine::Input::reset();
         Development::SetActiveLog(true);
-        Singleton<Quillon::Utils::AnalyticService>::ResetQuitState();
+        SingletonQuitStates::ResetAll();  // the services a test made before may start again
+        Singleton<Quillon::Utils::AnalyticService>::ResetQuitState();  // made, but maybe never asked for
         sdk::ads::AdNetwork::ResetForTests();
         sdk::crosspromo::resetForTests();
         AdHelper::ResetProviderMakers();
