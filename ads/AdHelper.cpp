@@ -293,10 +293,11 @@ void AdHelper::ShowRewardVideo(RewardType type, Action onWatched, Action onFaile
         };
     onRewardVideoFailed = nullptr;
     if (onFailed)
-        onRewardVideoFailed = [granted, onFailed = std::move(onFailed)] {
+        onRewardVideoFailed = [granted, told = std::make_shared<bool>(false), onFailed = std::move(onFailed)] {
             if (*granted) return;
-            OnAdvertEvent.raise("rewarded", "failed");
-            onFailed();
+            if (!*told) OnAdvertEvent.raise("rewarded", "failed");  // the report says it once
+            *told = true;
+            onFailed();  // as often as the providers report it
         };
     typeReward = type;
     if (rewardVideoProviders.empty()) {

@@ -1,6 +1,7 @@
 #include "sdk/ads/AdSettings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -27,13 +28,19 @@ void checkKeys(const Json& j, const std::string& path, std::initializer_list<con
     }
 }
 
+std::string shortText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
 double number(const Json& j, const std::string& path, const char* key, double fallback, double min, double max) {
     const auto it = j.find(key);
     if (it == j.end()) return fallback;
     if (!it->is_number()) throw Refused{join(path, key) + " must be a number"};
     const double v = it->get<double>();
     if (!std::isfinite(v) || v < min || v > max)
-        throw Refused{join(path, key) + " must be from " + Json(min).dump() + " to " + Json(max).dump()};
+        throw Refused{join(path, key) + " must be from " + shortText(min) + " to " + shortText(max)};
     return v;
 }
 

@@ -63,6 +63,8 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
     write("not-json.json", "nope");
     write("bad-event.json", R"([{"t": 1, "type": "sideways"}])");
     write("no-time.json", R"([{"type": "down"}])");
+    write("ads-fill.json", R"({"rewarded_video": {"fill": 2}})");
+    write("ads-key.json", R"({"interstitial": {"close_after": 3}})");
     const std::vector<std::string> before = listing();
 
     const std::string last = std::to_string(shippedSongCount() - 1);
@@ -134,6 +136,16 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
         {"--gm-exec '1= '", {"--gm-exec '1= '", "TIME=COMMAND"}},
         {"--gm-exec 1=help --gm-exec 2", {"--gm-exec '2'", "TIME=COMMAND"}},
         {"--gm=1", {"--gm takes no value"}},
+        // Adverts: how the network answers, its settings file (read and checked whole: a file
+        // that cannot be read or used is refused, with the reason), a banner's side.
+        {"--ads maybe", {"--ads 'maybe'", "one of watch, fail, silent"}},
+        {"--ads Watch", {"--ads 'Watch'", "one of watch, fail, silent"}},
+        {"--ads-settings " + path("missing.json"), {"--ads-settings", "cannot be read", "No such file"}},
+        {"--ads-settings " + path("not-json.json"), {"--ads-settings", "not JSON"}},
+        {"--ads-settings " + path("ads-fill.json"), {"--ads-settings", "rewarded_video.fill must be from 0 to 1"}},
+        {"--ads-settings " + path("ads-key.json"), {"--ads-settings", "unknown key interstitial.close_after"}},
+        {"--ads-settings " + path("not-assets"), {"--ads-settings", "is a folder"}},
+        {"--ads-banner left", {"--ads-banner 'left'", "top or bottom"}},
         // Folders.
         {"--assets " + path("missing"), {"--assets", "does not exist", assets}},
         {"--assets " + path("plain.txt"), {"--assets", "is not a folder", assets}},
@@ -176,7 +188,9 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
 
 TEST_F(CommandLine, UsableLinesRunInBothSpellings) {
     write("script.json", R"([{"t": 0.05, "type": "down"}, {"t": 0.1, "type": "up"}])");
+    write("ads.json", R"({"rewarded_video": {"fill": 0.5, "event_order": "closed_then_rewarded"}, "seed": 3})");
     const std::string lines[] = {
+        "--headless --frames 2 --ads fail --ads-settings " + path("ads.json") + " --ads-banner top --data-dir " + path("d0"),
         "--headless --frames 2 --data-dir " + path("d1"),
         "--headless --frames=2 --data-dir=" + path("d2"),
         "--headless --seconds 0 --data-dir " + path("d3"),
