@@ -119,6 +119,7 @@ void AdHelper::subscribe(AdsProvider& p) {
     _providerEvents += p.OnBannerAdLoaded.subscribe([this] {
         raise(ev::bannerads_show);
         count(&UserPropertiesTracker::AddBannerAdsShowCount);
+        _bannerLoaded = true;
         if (BannerViewController* layout = BannerViewController::GetInstance()) layout->_OnBannerLoaded();
     });
     _providerEvents += p.OnBannerAdClicked.subscribe([this] {
@@ -430,6 +431,8 @@ void AdHelper::ShowBannerAdsPlacement(RewardType, AdsBannerPosition position, co
     onBannerWatched = std::move(onWatched);
     onBannerFailed = std::move(onFailed);
     iRewardVideoProvider = 0;
+    _bannerAsked = true;
+    _bannerLoaded = false;
     if (BannerViewController* layout = BannerViewController::GetInstance()) layout->ShowBanner();
     if (rewardVideoProviders.empty()) {
         log("Ads - There is no banner provider");
@@ -441,8 +444,14 @@ void AdHelper::ShowBannerAdsPlacement(RewardType, AdsBannerPosition position, co
 }
 
 void AdHelper::HideBannerAds() {
+    _bannerAsked = false;
     if (!rewardVideoProviders.empty()) rewardVideoProviders.front()->HideBannerAds();
     if (BannerViewController* layout = BannerViewController::GetInstance()) layout->_OnBannerHide();
+}
+
+void AdHelper::TellBannerLayout(BannerViewController& layout) const {
+    if (_bannerAsked) layout.ShowBanner();
+    if (_bannerAsked && _bannerLoaded) layout._OnBannerLoaded();
 }
 
 // ---------------------------------------------------------------------------------------

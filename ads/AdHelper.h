@@ -35,6 +35,8 @@
 #include "engine/core/Object.h"
 #include "sdk/analytics/Params.h"
 
+class BannerViewController;
+
 namespace Quillon::Utils {
 
 class UserPropertiesTracker;
@@ -70,6 +72,8 @@ public:
                                 const std::string& placement = "", Action onWatched = nullptr, Action onFailed = nullptr);
     void HideBannerAds();
     void DestroyBannerAds() {}
+    // Tells a banner layout that starts after a banner was asked for (or has loaded) so.
+    void TellBannerLayout(::BannerViewController& layout) const;
     bool IsBannerReady() const { return true; }
 
     bool RewardVideoAvailable() const;
@@ -152,6 +156,8 @@ private:
     UserPropertiesTracker* _tracker = nullptr;
 
     bool _fullScreen = false;
+    bool _bannerAsked = false;   // asked for and not hidden since
+    bool _bannerLoaded = false;  // the provider said it has loaded, since the ask
     engine::Subscriptions _providerEvents;
     static inline engine::Handle<AdHelper> instance;
 };

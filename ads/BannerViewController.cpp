@@ -1,6 +1,8 @@
 // Sections: start · the banner's height · positions · each frame · BannerUpdate.
 #include "ads/BannerViewController.h"
 
+#include "ads/AdHelper.h"
+
 #include <optional>
 
 #include "engine/core/Log.h"
@@ -61,6 +63,9 @@ void BannerViewController::start() {
     engine::SceneManager::dontDestroyOnLoad(&gameObject());
     _resize = ui::Root::onScreenResize.subscribe([this] { b_pendingUpdate = true; });
     init();
+    // A banner asked for before this layout was made (at start-up, before the first scene
+    // with the layout) applies at once.
+    if (const Quillon::Utils::AdHelper* ads = Quillon::Utils::AdHelper::Live()) ads->TellBannerLayout(*this);
 }
 
 void BannerViewController::onDestroy() {

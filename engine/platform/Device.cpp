@@ -64,7 +64,7 @@ std::string Device::name() {
 
 std::string Device::type() { return "Desktop"; }
 
-std::optional<float> Device::displayDpi(std::string* why) {
+std::optional<float> Device::displayDpi(std::string* /*why*/) {
     constexpr float kHeadlessDpi = 160;
     if (Engine::headless() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return kHeadlessDpi;
     SDL_Window* window = SDL_GetKeyboardFocus();
@@ -72,9 +72,12 @@ std::optional<float> Device::displayDpi(std::string* why) {
     int display = 0;
     if (window) display = std::max(0, SDL_GetWindowDisplayIndex(window));
     float vertical = 0;
-    if (SDL_GetDisplayDPI(display, nullptr, nullptr, &vertical) != 0) {
-        if (why) *why = std::string("the display does not report its density: ") + SDL_GetError();
-        return std::nullopt;
+    if (SDL_GetDisplayDPI(display, nullptr, nullptr, &vertical) != 0 || !(vertical > 0)) {
+        // Many desktop displays (a virtual one, some X servers) do not say: the baseline.
+        static bool told = false;
+        if (!told) Log::info(std::string("The display does not report its density (") + SDL_GetError() + "): 160 dpi is used");
+        told = true;
+        return kHeadlessDpi;
     }
     return vertical;
 }

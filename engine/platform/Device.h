@@ -26,8 +26,9 @@ public:
     static std::string systemLanguage();
 
     // The display's density in dots per inch (vertical), as the window's display reports it.
-    // A headless run has no display: it answers 160, the baseline density of phone screens.
-    // None, with the reason in `why`, when the display does not tell.
+    // A headless run has no display, and many desktop displays do not say: then 160, the
+    // baseline density of phone screens. None, with the reason in `why`, would say that the
+    // density cannot be read at all: the desktop always answers.
     static std::optional<float> displayDpi(std::string* why = nullptr);
 
     static std::string bundleId();

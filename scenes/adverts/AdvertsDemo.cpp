@@ -118,7 +118,7 @@ private:
 
 engine::GameObject* button(engine::GameObject* parent, const std::string& caption, float y, const char* sprite,
                            std::function<void()> onClick) {
-    engine::GameObject* b = pillButton(parent, caption, sprite, caption, {700, 130}, {0, y}, 6, 46);
+    engine::GameObject* b = pillButton(parent, caption, sprite, caption, {700, 120}, {0, y}, 6, 46);
     b->getComponent<ui::Button>()->clickCallbacks.push_back(std::move(onClick));
     return b;
 }
@@ -175,7 +175,7 @@ void buildAdvertsScene(engine::Scene&) {
     engine::GameObject* foot = node("Foot", root);
     foot->addComponent<BannerUpdate>()->id = "B_AdvertsFoot";
     engine::GameObject* strip = node("Strip", foot, {0, -880});
-    spriteOn(strip, "panel_dark", {1000, 110}, 1, ui::Sprite::Type::Sliced);
+    spriteOn(strip, "panel_dark", {1000, 120}, 1, ui::Sprite::Type::Sliced);
     label(strip, "Text", "This strip moves out of a banner's way", TextStyle{.size = 34, .bold = false}, {0, 0}, {900, 60}, 2);
 }
 

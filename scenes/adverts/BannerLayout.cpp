@@ -69,6 +69,10 @@ void buildBannerLayout(BannerViewController& controller, const MainScreens& scre
                                                                       : nullptr;
     engine::GameObject* songListTop = child(songList, "Top");
     follow(controller, songListTop, {"Hint", "DropHint", "Import"}, "B_SongListFoot");
+    // Moved up over the list's last row, the hints keep a backing of the list's own colour
+    // (the same as the screen behind them while no banner shows).
+    if (engine::GameObject* foot = child(songListTop, "Banner B_SongListFoot"))
+        build::quad(foot, "Backing", build::colors::plum, {1080, 124}, {0, -890}, 1);
     if (screens.saveNotice) follow(controller, &screens.saveNotice->gameObject(), {"Root"}, "B_SaveNotice");
     if (screens.hud && screens.hud->uitweenerAnimation_root)
         follow(controller, &screens.hud->uitweenerAnimation_root->gameObject(), {"Top"}, "T_HudTop");

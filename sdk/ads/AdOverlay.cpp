@@ -294,19 +294,30 @@ void drawVideo(const FullScreen& f, double now) {
     closeButton(f, now);
 }
 
+// Text no wider than maxWidth: drawn smaller when it would be.
+void fitted(engine::Font* font, const std::string& t, engine::Vec2 at, float maxWidth, engine::Color c) {
+    const float width = font ? font->measure(t).x : 0;
+    const float scale = width > maxWidth && width > 0 ? maxWidth / width : 1;
+    engine::Canvas::drawText(font, t, at, c, engine::TextAlign::Left, engine::TextVAlign::Middle, scale);
+}
+
 void drawBanner(const Banner& b) {
     const engine::Rect r = AdOverlay::bannerRect();
     engine::Canvas::fillRect(r, b.creative.colour);
     const float pad = std::max(4.0f, r.height * 0.1f);
-    image(HouseCreatives::bannerImage(), {r.x, r.y, r.height * 2.4f, r.height});
-    const int titlePx = std::max(12, static_cast<int>(r.height * 0.38f));
-    const int linePx = std::max(10, static_cast<int>(r.height * 0.26f));
-    text(bold(titlePx), b.creative.title, {r.height * 2.4f + pad * 2, r.y + r.height * 0.36f}, kCream,
-         engine::TextAlign::Left);
-    text(regular(linePx), "New in Beat Kitchen: unlock it with a video", {r.height * 2.4f + pad * 2, r.y + r.height * 0.74f},
-         kCream, engine::TextAlign::Left);
-    engine::Canvas::fillRect({kW - 90, r.y + pad, 70, std::min(40.0f, r.height - 2 * pad)}, engine::Color{0, 0, 0, 0.4f});
-    text(bold(std::max(10, linePx)), "AD", {kW - 55, r.y + pad + std::min(40.0f, r.height - 2 * pad) / 2}, kCream);
+    // The picture keeps its shape (2.4 : 1), at most a quarter of the strip wide.
+    const float imageW = std::min(r.height * 2.4f, kW / 4);
+    const float imageH = imageW / 2.4f;
+    image(HouseCreatives::bannerImage(), {pad, r.y + (r.height - imageH) / 2, imageW, imageH});
+    const float tagW = std::min(80.0f, r.height), tagH = std::min(40.0f, r.height * 0.4f);
+    engine::Canvas::fillRect({kW - tagW - pad, r.y + pad, tagW, tagH}, engine::Color{0, 0, 0, 0.4f});
+    text(bold(std::max(10, static_cast<int>(tagH * 0.7f))), "AD", {kW - tagW / 2 - pad, r.y + pad + tagH / 2}, kCream);
+    const float textX = imageW + pad * 2;
+    const float textW = kW - textX - tagW - pad * 2;
+    fitted(bold(std::max(12, static_cast<int>(r.height * 0.34f))), b.creative.title, {textX, r.y + r.height * 0.35f}, textW,
+           kCream);
+    fitted(regular(std::max(10, static_cast<int>(r.height * 0.22f))), "New in Beat Kitchen: unlock it with a video",
+           {textX, r.y + r.height * 0.72f}, textW, kCream);
 }
 
 void draw() {

@@ -162,6 +162,23 @@ TEST_F(BannerTest, ABannerAskedForMovesTheElementsOutOfItsWayAndBack) {
     EXPECT_EQ(element->transform().position().y, 0);
 }
 
+// A banner asked for at start-up, before the scene with the layout: the layout that starts
+// later takes the elements out of its way at once.
+TEST_F(BannerTest, ALayoutMadeAfterTheBannerWasAskedForAppliesIt) {
+    sdk::ads::AdNetwork::Configure({});
+    helper->Initialize("app-key", tracker);
+    frames(1);
+    helper->ShowBannerAds();
+    seconds(0.5);
+    ASSERT_TRUE(sdk::ads::AdOverlay::bannerShown());
+    build(BannerViewController::Position::Bottom, {"B_foot"});
+    engine::GameObject* element = engine::GameObject::create("Foot");
+    element->addComponent<BannerUpdate>()->id = "B_foot";
+    frames(1);
+    EXPECT_TRUE(controller->isShowing() && controller->isLoaded());
+    EXPECT_EQ(element->transform().position().y, 90);
+}
+
 TEST_F(BannerTest, ASecondControllerDestroysItself) {
     build(BannerViewController::Position::Bottom, {"B_foot"});
     BannerViewController* first = controller;
