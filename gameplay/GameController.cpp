@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "content/MusicController.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SystemClock.h"
@@ -122,9 +123,19 @@ void GameController::onDestroy() {
 void GameController::onApplicationPause(bool paused) {
     if (state == GameState::AppStart || !musicController) return;
     // A running stage pauses the game: it waits, overlay open, until the player resumes it
-    // (coming back to the window does not start it again by itself).
+    // (coming back to the window does not start it again by itself). A stage an advert paused
+    // goes on by itself (after the resume count-down) once the advert has gone.
     if (state == GameState::Playing && !_leavingStage) {
-        if (paused) pauseGame();
+        if (paused) {
+            const bool byAdvert = engine::Engine::pausedFor(engine::PauseReason::Overlay) &&
+                                  !engine::Engine::pausedFor(engine::PauseReason::Focus);
+            const bool wasRunning = _pause == PauseState::None;
+            pauseGame();
+            _pausedByAdvert = byAdvert && wasRunning;
+        } else if (_pausedByAdvert && _pause == PauseState::Paused) {
+            _pausedByAdvert = false;
+            resumeGame();
+        }
         return;
     }
     if (paused)

@@ -371,6 +371,8 @@ private:
     bool _stageFromStart = false;  // this stage began at the first target
     double _linedUpOn = 0;         // the origin a replay was lined up on at the stage's start
     SuccessRunInfo _runResult;     // for the success page
+    // The stage is paused because an advert covers the game (it goes on when the advert goes).
+    bool _pausedByAdvert = false;
     // The rewarded request in progress (watchAd).
     int _adRequest = 0;
     bool _adSettled = true;

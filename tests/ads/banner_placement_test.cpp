@@ -6,7 +6,7 @@
 
 #include "ads/BannerViewController.h"
 #include "sdk/ads/AdOverlay.h"
-#include "tests/ads/AdsFixture.h"
+#include "tests/ads/ads_fixture.h"
 #include "ui/ScreenAnchor.h"
 
 namespace ads_test {

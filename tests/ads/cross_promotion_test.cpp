@@ -7,7 +7,7 @@
 #include "ads/crosspromotion/InHouseCrossPromotionHelper.h"
 #include "sdk/ads/AdOverlay.h"
 #include "sdk/net/HostAddress.h"
-#include "tests/ads/AdsFixture.h"
+#include "tests/ads/ads_fixture.h"
 
 namespace ads_test {
 namespace {

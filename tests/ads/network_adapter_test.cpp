@@ -8,7 +8,7 @@
 #include "sdk/ads/AdOverlay.h"
 #include "services/AdvertStart.h"
 #include "services/GameInitialManager.h"
-#include "tests/ads/AdsFixture.h"
+#include "tests/ads/ads_fixture.h"
 
 namespace ads_test {
 namespace {

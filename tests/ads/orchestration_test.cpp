@@ -4,7 +4,7 @@
 // analytics files and the counters.
 #include <gtest/gtest.h>
 
-#include "tests/ads/AdsFixture.h"
+#include "tests/ads/ads_fixture.h"
 
 namespace ads_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/app/GameProcess.h"
+#include "tests/app/game_process.h"
 
 namespace fs = std::filesystem;
 

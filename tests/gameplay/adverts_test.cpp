@@ -14,7 +14,7 @@
 #include "screens/SuccessPageController.h"
 #include "sdk/ads/AdNetwork.h"
 #include "services/UserPropertiesTracker.h"
-#include "tests/gameplay/PlayFixture.h"
+#include "tests/gameplay/play_fixture.h"
 
 namespace play_test {
 namespace {
@@ -160,6 +160,26 @@ TEST_F(AdvertsGameTest, TheReloadsAskForAnInterstitialAtMostEvery30Seconds) {
     gc()->onClickedRetry();
     runFor(0.1);
     EXPECT_EQ(asks(), 2) << "30 s later: one again";
+}
+
+// An advert over a running stage (a developer's command, a late interstitial) pauses it like a
+// focus loss; when the advert has gone the stage counts 3, 2, 1 and goes on by itself.
+TEST_F(AdvertsGameTest, AnAdvertOverARunningStagePausesItAndItGoesOnAfterwards) {
+    startGame();
+    gc()->playSong(gc()->songProfiles[kWalk]);
+    ASSERT_TRUE(untilPlaying());
+    runFor(1);
+    const int step = gc()->enemyStep();
+    AdHelper::Instance()->ShowInterstitial(nullptr, nullptr);
+    ASSERT_TRUE(runUntil(advertShows, 1));
+    EXPECT_EQ(gc()->pauseState(), GameController::PauseState::Paused);
+    runFor(3);
+    EXPECT_EQ(gc()->enemyStep(), step) << "nothing moves under the advert";
+    ASSERT_TRUE(runUntil([] { return !advertShows(); }, 4));
+    EXPECT_EQ(gc()->pauseState(), GameController::PauseState::Resuming) << "no tap needed: the advert paused it";
+    ASSERT_TRUE(runUntil([] { return gc()->pauseState() == GameController::PauseState::None; }, 4));
+    EXPECT_EQ(gc()->state, GameState::Playing);
+    EXPECT_TRUE(judgments.empty() || judgments.back().grade != std::string("MISS")) << "nothing judged meanwhile";
 }
 
 TEST_F(AdvertsGameTest, AnInterstitialThatIsNotShownLeavesTheGateOpen) {
