@@ -188,7 +188,7 @@ TEST_F(BannerTest, ASecondControllerDestroysItself) {
     frames(2);
     EXPECT_TRUE(log.contains("More than 1 BannerViewController. Delete. Return."));
     EXPECT_EQ(BannerViewController::GetInstance(), first);
-    EXPECT_TRUE(other->isDestroyed() || !engine::GameObject::find("Another"));
+    EXPECT_FALSE(engine::GameObject::find("Another")) << "its object is gone";
 }
 
 }  // namespace
