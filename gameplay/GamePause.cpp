@@ -72,7 +72,7 @@ void GameController::releaseHeldSlideAfterPause() {
     // as the release it was, at the moment the frame clock stood still.
     if (state == GameState::Playing && _currentHitType == 2 && !engine::Input::pointerHeld() &&
         !engine::Input::pointerUp() && canFire()) {
-        if (_recordingOn) _recording.events.push_back({_pausedAt, false});
+        if (_recordingOn) _recording.events.push_back({_pausedAt, false, {}});
         judgeInput(2, static_cast<float>(_pausedAt));
     }
 }

@@ -73,9 +73,9 @@ void GameController::recordInput() {
     if (!down && !up) return;
     // Both in one frame: a release then a press leaves the pointer held.
     const bool upFirst = down && up && engine::Input::pointerHeld();
-    if (up && upFirst) _recording.events.push_back({inputTimeAsDouble(false), false});
-    if (down) _recording.events.push_back({inputTimeAsDouble(true), true});
-    if (up && !upFirst) _recording.events.push_back({inputTimeAsDouble(false), false});
+    if (up && upFirst) _recording.events.push_back({inputTimeAsDouble(false), false, {}});
+    if (down) _recording.events.push_back({inputTimeAsDouble(true), true, {}});
+    if (up && !upFirst) _recording.events.push_back({inputTimeAsDouble(false), false, {}});
 }
 
 void GameController::keepRun(bool finished) {

@@ -50,7 +50,11 @@ public:
         engine::World::reset();
         engine::Time::reset();
         engine::Engine::setHeadless(true);
-        if (!engine::Renderer::initialized()) engine::Renderer::init({.headless = true});
+        if (!engine::Renderer::initialized()) {
+            engine::RendererConfig config;
+            config.headless = true;
+            engine::Renderer::init(config);
+        }
         _pump = engine::Engine::addHook(engine::FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
         sdk::ads::AdNetwork::ResetForTests();
         engine::GameObject* services = engine::GameObject::create("AnalyticService");

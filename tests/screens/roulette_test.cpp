@@ -129,7 +129,9 @@ TEST_F(RouletteScreenTest, ASpinTakesTheCoinsAndUnlocksTheSongItLandsOnInOneSave
     for (engine::GameObject* c : list->uigrid_songList->gameObject().children()) {
         if (c->isDestroyed()) continue;
         SongSelect* s = c->getComponent<SongSelect>();
-        if (s->profile() == won) EXPECT_TRUE(s->go_play->activeSelf());
+        if (s->profile() == won) {
+            EXPECT_TRUE(s->go_play->activeSelf());
+        }
     }
     SongProfilePtr played;
     auto playSub = SelectSongController::OnClickedPlaySong.subscribe([&](SongProfilePtr p) { played = p; });
