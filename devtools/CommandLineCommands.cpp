@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "devtools/ConsoleCommands.h"
-#include "devtools/GMAdverts.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -31,7 +30,6 @@ std::string runConsoleCommand(const std::string& text) {
     if (GMCommandMobileConsole* console = GMCommandMobileConsole::Live()) return console->RunCommandText(text);
     // No console in this scene: the class-level provider still answers.
     if (!GMCommandMobileConsole::cmdInstance) {
-        if (!GMAdverts::Registered().showInterstitial) registerAdvertCommands();
         GMCommandMobileConsole::cmdInstance = std::make_unique<GMCommand>();
         ConsoleCommands::AddCommandProvider(GMCommandMobileConsole::cmdInstance.get());
     }

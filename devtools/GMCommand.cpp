@@ -1,20 +1,14 @@
 #include "devtools/GMCommand.h"
 
-#include "devtools/GMAdverts.h"
+#include "ads/AdHelper.h"
 #include "engine/core/Log.h"
 #include "engine/render/Quality.h"
-#include "services/AdvertStart.h"
 #include "services/GameInitialManager.h"
 #include "services/UserPropertiesTracker.h"
 
 namespace Brantle::GMConsole {
-namespace {
 
-void noAdverts(const char* what) {
-    engine::Log::warning(std::string("GMTool: no advert orchestration in this build to show ") + what);
-}
-
-}  // namespace
+using Quillon::Utils::AdHelper;
 
 void GMCommand::DescribeCommands(CommandTable<GMCommand>& t) {
     t.method("Help", static_cast<std::string (GMCommand::*)()>(&GMCommand::Help), "Every command's help");
@@ -47,36 +41,39 @@ std::string GMCommand::CheckQuality() {
     return std::string(engine::Quality::levelName(level)) + " (" + std::to_string(level) + ")";
 }
 
+// The advert commands run the game's own advert flows. Without an orchestration in the scene
+// AdHelper::Instance() says so on the error log, and the command shows nothing.
+
 std::string GMCommand::InitAds() {
-    using Quillon::Utils::GameInitialManager;
-    const GameInitialManager* start = GameInitialManager::Live();
+    const Quillon::Utils::GameInitialManager* start = Quillon::Utils::GameInitialManager::Live();
     const Quillon::Utils::InitialSettingData* settings = start ? start->InitSettingData() : nullptr;
-    if (!Quillon::Utils::AdvertStart::IsRegistered()) noAdverts("adverts");
     // The app key is a service key: handed on, never logged.
-    Quillon::Utils::AdvertStart::Run(settings ? settings->ironsrc_android_key : std::string(),
-                                     Quillon::Utils::UserPropertiesTracker::Instance());
+    if (AdHelper* ads = AdHelper::Instance())
+        ads->Initialize(settings ? settings->ironsrc_android_key : std::string(),
+                        Quillon::Utils::UserPropertiesTracker::Instance());
     return "Call Open Ads initialized";
 }
 
 std::string GMCommand::AdsFull() {
-    if (const auto& show = GMAdverts::Registered().showInterstitial) show();
-    else noAdverts("an interstitial");
+    if (AdHelper* ads = AdHelper::Instance())
+        ads->ShowInterstitial(nullptr, nullptr, Quillon::Utils::ClickShowAdsType::IntertitialAds);
     return "Call Open Ads Full";
 }
 
 std::string GMCommand::AdsReward() {
-    if (const auto& show = GMAdverts::Registered().showRewardVideo)
-        show([] { engine::Log::info("GMTool: on watched ad reward"); },
-             [] { engine::Log::info("GMTool: on failed watch video reward"); });
-    else noAdverts("a rewarded video");
+    if (AdHelper* ads = AdHelper::Instance())
+        ads->ShowRewardVideo(
+            Quillon::Utils::RewardType::Ruby, [] { engine::Log::info("GMTool: on watched ad reward"); },
+            [] { engine::Log::info("GMTool: on failed watch video reward"); });
     return "Call Open Ads reward";
 }
 
 std::string GMCommand::AdsBanner() {
-    if (const auto& show = GMAdverts::Registered().showBanner)
-        show([] { engine::Log::info("GMTool: on show banner ads success"); },
-             [] { engine::Log::info("GMTool: on show banner ads fail"); });
-    else noAdverts("a banner");
+    if (AdHelper* ads = AdHelper::Instance())
+        ads->ShowBannerAds(
+            Quillon::Utils::RewardType::Ruby, Quillon::Utils::AdsBannerPosition::BOTTOM,
+            [] { engine::Log::info("GMTool: on show banner ads success"); },
+            [] { engine::Log::info("GMTool: on show banner ads fail"); });
     return "Call Open Ads Banner";
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "devtools/ConsoleCommands.h"
-#include "devtools/GMAdverts.h"
 #include "devtools/GMConsoleWindows.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -51,7 +50,6 @@ void GMCommandMobileConsole::Initial() {
     }
     engine::SceneManager::dontDestroyOnLoad(&gameObject());
     if (!cmdInstance) cmdInstance = std::make_unique<GMCommand>();
-    if (!GMAdverts::Registered().showInterstitial) registerAdvertCommands();
     ConsoleCommands::AddCommandProvider(cmdInstance.get());
 }
 

@@ -1,12 +1,14 @@
 // Whether the start-up shows the console: the build setting enable_gm_tool, or --gm on the
 // command line, which wins over the start-up's hiding and holds even when the build settings
-// cannot be read. And initads hands the settings' advert key and the tracker to the advert start.
+// cannot be read. And initads starts the advert orchestration with the settings' advert key and
+// the tracker.
 #include <gtest/gtest.h>
 
 #include "devtools/CommandLineCommands.h"
 #include "devtools/ConsoleCommands.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/platform/CommandLine.h"
+#include "tests/ads/ads_fixture.h"
 #include "tests/services/services_fixture.h"
 
 namespace {
@@ -18,6 +20,7 @@ protected:
     void TearDown() override {
         engine::CommandLine::set({});
         Brantle::GMConsole::ConsoleCommands::Clear();
+        Quillon::Utils::AdHelper::ResetProviderMakers();
         ServicesTest::TearDown();
     }
     // The console and the start-up, as the boot scene makes them.
@@ -61,15 +64,49 @@ INSTANTIATE_TEST_SUITE_P(StartUps, ConsoleShown,
                                            ShowCase{"NoSettings", nullptr, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A provider that tells what the orchestration started it with.
+class StartedProvider : public ads_test::FakeProvider {
+public:
+    std::vector<std::string>* keys = nullptr;
+    engine::Routine Initialize(std::string key, Quillon::Utils::UserPropertiesTracker* tracker) override {
+        keys->push_back(key);
+        started_tracker = tracker;
+        return FakeProvider::Initialize(std::move(key), tracker);
+    }
+    Quillon::Utils::UserPropertiesTracker* started_tracker = nullptr;
+};
+
 TEST_F(ConsoleStartUp, InitAdsStartsTheAdvertsWithTheSettingsKey) {
     build(asset(settingsWith({{"ironsrc_android_key", "key-from-settings"}})));
     run(0.5);
-    advertStarts.clear();
+    std::vector<std::string> keys;
+    StartedProvider* provider = nullptr;
+    Quillon::Utils::AdHelper::SetProviderMaker("IronSource", [&]() -> std::unique_ptr<Quillon::Utils::AdsProvider> {
+        auto p = std::make_unique<StartedProvider>();
+        p->keys = &keys;
+        provider = p.get();
+        return p;
+    });
+    auto* ads = engine::GameObject::create("AdHelper")->addComponent<Quillon::Utils::AdHelper>();
     EXPECT_EQ(Brantle::GMConsole::runConsoleCommand("initads"), "Call Open Ads initialized");
-    ASSERT_EQ(advertStarts.size(), 1u);
-    EXPECT_EQ(advertStarts[0], "key-from-settings");
-    EXPECT_NE(trackerAtAdvertStart, nullptr);
+    run(0.1);
+    ASSERT_EQ(keys, std::vector<std::string>{"key-from-settings"});
+    EXPECT_NE(provider->started_tracker, nullptr);
+    EXPECT_EQ(ads->InterstitialProviderCount(), 1) << "the provider reported it started";
     EXPECT_EQ(transcript.count("key-from-settings"), 0);  // a service key never reaches the log
+
+    EXPECT_EQ(Brantle::GMConsole::runConsoleCommand("initads"), "Call Open Ads initialized");
+    EXPECT_EQ(keys.size(), 1u) << "the adverts start once";
+}
+
+TEST_F(ConsoleStartUp, AdvertCommandsWithoutAnOrchestrationSaySoAndShowNothing) {
+    build(asset(settingsWith({})));
+    run(0.5);
+    for (const char* command : {"initads", "adsfull", "adsreward", "adsbanner"}) {
+        transcript.clear();
+        EXPECT_EQ(Brantle::GMConsole::runConsoleCommand(command).rfind("Call Open Ads", 0), 0u) << command;
+        EXPECT_EQ(transcript.count("Adhelper instance is null, is this an error?"), 1) << command;
+    }
 }
 
 }  // namespace
