@@ -42,18 +42,19 @@ std::string runConsoleCommand(const std::string& text) {
     return result;
 }
 
-void scheduleCommandLineCommands() {
+int scheduleCommandLineCommands() {
     auto due = std::make_shared<std::vector<TimedCommand>>();
     for (const std::string& value : engine::CommandLine::values("gm-exec"))
         if (auto command = parseTimedCommand(value)) due->push_back(std::move(*command));
-    if (due->empty()) return;
-    // After the frame's updates and routines, at the first frame whose time has reached T.
-    engine::Engine::addHook(engine::FramePhase::Animate, [due] {
+    if (due->empty()) return 0;
+    // After the frame's updates and routines, at the first frame whose time has reached T (the
+    // frame clock is a sum of inexact frame lengths: a microsecond of slack finds that frame).
+    return engine::Engine::addHook(engine::FramePhase::Animate, [due] {
         if (due->empty()) return;
         const double now = engine::Time::timeAsDouble();
         std::vector<TimedCommand> ready;
         std::erase_if(*due, [&](TimedCommand& c) {
-            if (c.time_sec > now + 1e-9) return false;
+            if (c.time_sec > now + 1e-6) return false;
             ready.push_back(std::move(c));
             return true;
         });

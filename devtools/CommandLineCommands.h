@@ -22,8 +22,9 @@ struct TimedCommand {
 std::optional<TimedCommand> parseTimedCommand(std::string_view value);
 
 // Joins the frame loop with every --gm-exec of engine::CommandLine. Call once, after the
-// command line is set.
-void scheduleCommandLineCommands();
+// command line is set. Returns the frame hook's id (for engine::Engine::removeHook), 0 when
+// there is no command.
+int scheduleCommandLineCommands();
 
 // Runs one command text as the console would, with or without a console in the scene.
 std::string runConsoleCommand(const std::string& text);

@@ -19,6 +19,14 @@
 
 namespace engine {
 
+namespace {
+// The clocks are sums of frame lengths, which are rarely exact in binary: 180 frames of 1/60 s
+// can add up to a hair under 3 s. Waits, timed calls and delayed destructions fall due with
+// this slack (far below any frame), so they land on the frame they are meant for rather than
+// one later, and chained waits do not drift a frame each.
+constexpr double kClockSlack_sec = 1e-6;
+}  // namespace
+
 World& World::get() {
     static World world;
     return world;
@@ -164,7 +172,7 @@ void World::markDestroyed(GameObject* o) {
 
 void World::endOfFrame() {
     if (!_delayedDestroys.empty()) {
-        const double now = Time::timeAsDouble();
+        const double now = Time::timeAsDouble() + kClockSlack_sec;
         std::vector<std::pair<GameObject*, double>> due;
         std::erase_if(_delayedDestroys, [&](const auto& d) {
             if (d.second > now) return false;
@@ -288,8 +296,8 @@ bool World::ready(const detail::RoutineState& s, bool endOfFramePass) const {
     // Every other wait resumes on a later frame than the one it began in.
     if (s.setInFrame >= Time::frameCount()) return false;
     switch (s.kind) {
-        case WaitKind::ScaledTime: return Time::timeAsDouble() >= s.wakeTime;
-        case WaitKind::RealTime: return Time::unscaledTimeAsDouble() >= s.wakeTime;
+        case WaitKind::ScaledTime: return Time::timeAsDouble() + kClockSlack_sec >= s.wakeTime;
+        case WaitKind::RealTime: return Time::unscaledTimeAsDouble() + kClockSlack_sec >= s.wakeTime;
         case WaitKind::NextFrame: return true;
         case WaitKind::Until: return !s.predicate || s.predicate();
         case WaitKind::Routine: {
@@ -310,7 +318,7 @@ void World::resumeRoutines() {
     std::erase_if(_routines, [](const auto& s) { return s->done; });
 
     // Timed calls due now; calls scheduled by these run no earlier than the next frame.
-    const double now = Time::timeAsDouble();
+    const double now = Time::timeAsDouble() + kClockSlack_sec;
     const int64_t frame = Time::frameCount();
     const size_t callCount = _calls.size();
     for (size_t i = 0; i < callCount && i < _calls.size(); ++i) {

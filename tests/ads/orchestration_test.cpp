@@ -180,11 +180,11 @@ TEST_F(AdsTest, AnInterstitialThatNeverShowsIsAskedFiveTimesAndFailsAt12Seconds)
     EXPECT_EQ(failed, 1);
     ASSERT_EQ(p.interstitialAsks.size(), 5u);
     for (size_t i = 0; i < p.interstitialAsks.size(); ++i)
-        EXPECT_NEAR(p.interstitialAsks[i] - start, 3.0 * static_cast<double>(i), 2.5 / 60) << "ask " << i << " (to the frame)";
+        EXPECT_NEAR(p.interstitialAsks[i] - start, 3.0 * static_cast<double>(i), 1e-6) << "ask " << i << " on its frame";
     const auto fails = analyticsRecords("fullads_fail_load");
     ASSERT_EQ(fails.size(), 1u);
     EXPECT_NEAR((fails[0].value("time_ms", int64_t{0}) - engine::SystemClock::kHeadlessEpoch_ms) / 1000.0 - start, 12,
-                2.5 / 60);
+                0.0005) << "with the fifth ask";
     seconds(6);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(p.interstitialAsks.size(), 5u);

@@ -67,6 +67,29 @@ TEST_F(RoutineTest, WaitSecondsFollowsTheTimeScaleAndRealSecondsDoNot) {
     EXPECT_EQ(b->scaledDone, 128);
 }
 
+// At 60 frames a second the clock is a sum of inexact frame lengths (180 of them can add up to
+// a hair under 3 s): a wait still ends on the frame it is meant for, and waits chained one
+// after another do not drift a frame each. Timed calls fall due the same way.
+TEST_F(RoutineTest, WaitsAndTimedCallsAt60FramesASecondLandOnTheirFrame) {
+    struct Chained : Behaviour {
+        std::vector<int64_t> woke, called;
+        Routine waits() {
+            for (int i = 0; i < 4; ++i) {
+                co_await waitSeconds(3.0);
+                woke.push_back(Time::frameCount());
+            }
+        }
+        void call() { called.push_back(Time::frameCount()); }
+    };
+    frames(60);  // the clock at 1 s, give or take its rounding
+    auto* c = GameObject::create("c")->addComponent<Chained>();
+    c->startRoutine(c->waits());
+    c->invoke(&Chained::call, 3.0f);
+    frames(800);
+    EXPECT_EQ(c->woke, (std::vector<int64_t>{240, 420, 600, 780}));
+    EXPECT_EQ(c->called, (std::vector<int64_t>{240}));
+}
+
 TEST_F(RoutineTest, RoutinesStopWithTheirOwner) {
     struct Looping : Behaviour {
         int count = 0;
