@@ -5,6 +5,7 @@
 #include "scenes/BootScene.h"
 
 #include "ads/AdHelper.h"
+#include "ads/HouseCreativeImages.h"
 #include "ads/crosspromotion/InHouseCrossPromotionHelper.h"
 #include "audio/AppAudioController.h"
 #include "audio/AudioAssets.h"
@@ -53,8 +54,10 @@ engine::GameObject* survivor(const char* name) {
 
 // The advert orchestration, started by the service start-up with the build's advert key (and,
 // with --ads-banner top|bottom, a banner asked for at once: nothing in the game asks for one),
-// and the cross promotion with the build's secret keys.
+// the cross promotion with the build's secret keys, and the adverts' pictures fetched by URL
+// from the build settings' folder.
 void buildAdverts() {
+    HouseCreativeImages::Install();
     survivor("AdHelper")->addComponent<AdHelper>();
     AdvertStart::Register([](const std::string& appKey, UserPropertiesTracker* tracker) {
         AdHelper* ads = AdHelper::Instance();

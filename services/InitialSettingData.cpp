@@ -68,6 +68,7 @@ std::optional<InitialSettingData> InitialSettingData::FromJson(std::string_view 
     take(j, "enable_gm_tool", d.enable_gm_tool);
     take(j, "remote_config_url", d.remote_config_url);
     take(j, "analytics_collector_url", d.analytics_collector_url);
+    take(j, "ads_creatives_url", d.ads_creatives_url);
     return d;
 }
 

@@ -53,6 +53,10 @@ struct InitialSettingData {
     // Where the analytics destinations also send their records (NDJSON over HTTP); empty:
     // they are kept on disk only.
     std::string analytics_collector_url;
+    // The folder the house adverts' pictures are fetched from, by URL, each under its file name
+    // (http(s)://, file://, or a path: a relative one inside the packaged assets); empty: the
+    // packaged ads/ folder. The pictures are kept as PNG copies in the writable folder.
+    std::string ads_creatives_url;
 
     // The record of a settings text. Nothing for an empty text (or JSON null); throws
     // SettingsFormatError for anything else that is not a settings object.

@@ -142,18 +142,19 @@ void ResourceLoaderManager::DownloadSprite(const std::string& url, SpriteCallbac
         [this, url] { dicWait.erase(url); });
 }
 
-void ResourceLoaderManager::DownloadSpriteDefault(const std::string& url, SpriteCallback callback, bool cacheLocal) {
+void ResourceLoaderManager::DownloadSpriteDefault(const std::string& url, SpriteCallback callback, bool cacheLocal,
+                                                  ErrorCallback failed) {
     const std::string name = FileNameOf(url);
     if (url.empty()) return;
     if (cacheLocal && CheckExistCacheFile(name)) {
-        spriteFromCache(url, name, std::move(callback));
+        spriteFromCache(url, name, std::move(callback), std::move(failed));
         return;
     }
-    spriteFromUrl(url, name, cacheLocal, std::move(callback));
+    spriteFromUrl(url, name, cacheLocal, std::move(callback), std::move(failed));
 }
 
 void ResourceLoaderManager::spriteFromUrl(const std::string& url, const std::string& name, bool saveCopy,
-                                          SpriteCallback callback) {
+                                          SpriteCallback callback, ErrorCallback failed) {
     if (const auto it = dicSpriteLoader.find(url); it != dicSpriteLoader.end()) {
         if (it->second->exists()) {
             if (callback) callback(it->second);
@@ -171,12 +172,13 @@ void ResourceLoaderManager::spriteFromUrl(const std::string& url, const std::str
             if (saveCopy) SaveToLocalCacheFile(texture, name);
             if (callback) callback(sprite);
         },
-        nullptr, false, 0, 0, nullptr);
+        nullptr, false, 0, 0, std::move(failed));
 }
 
 // The copy on the disk; one that no longer reads as an image is fetched again from its URL and
 // written anew (left as it is, it would hide that image for good).
-void ResourceLoaderManager::spriteFromCache(const std::string& url, const std::string& name, SpriteCallback callback) {
+void ResourceLoaderManager::spriteFromCache(const std::string& url, const std::string& name, SpriteCallback callback,
+                                            ErrorCallback failed) {
     const std::string path = GetPathFileCache(name);
     const std::string localUrl = FileUrlOf(path);
     if (const auto it = dicSpriteLoader.find(localUrl); it != dicSpriteLoader.end()) {
@@ -196,10 +198,10 @@ void ResourceLoaderManager::spriteFromCache(const std::string& url, const std::s
             if (callback) callback(sprite);
         },
         nullptr, false, 0, 0,
-        [this, url, name, path, localUrl, callback] {
+        [this, url, name, path, localUrl, callback, failed] {
             engine::Log::warning("The cached image " + path + " cannot be read; fetching " + shownUrl(url) + " again");
             ClearWWW(localUrl);
-            spriteFromUrl(url, name, true, callback);
+            spriteFromUrl(url, name, true, callback, failed);
         });
 }
 

@@ -44,8 +44,10 @@ public:
     // A square sprite cut from the centre of the image, pivot at its centre.
     void DownloadSprite(const std::string& url, SpriteCallback callback);
     // A sprite of the whole image, pivot at its centre; with cacheLocal a PNG copy is kept in the
-    // writable folder and used from then on.
-    void DownloadSpriteDefault(const std::string& url, SpriteCallback callback, bool cacheLocal = false);
+    // writable folder and used from then on. failed (optional, not in the loader's first form)
+    // is called once when no image came of it, after the download's retries.
+    void DownloadSpriteDefault(const std::string& url, SpriteCallback callback, bool cacheLocal = false,
+                               ErrorCallback failed = nullptr);
 
     WebRequestRef GetWWW(const std::string& url) const;
     void AddWWW(const std::string& key, const WebRequestRef& request);
@@ -83,8 +85,10 @@ private:
     // DownLoadTexture with a hook for a failed load (the cache's mend).
     void downloadTexture(const std::string& url, TextureCallback callback, ErrorCallback error, bool needRetry,
                          int maxRetry, float wait, ErrorCallback onFailure);
-    void spriteFromCache(const std::string& url, const std::string& name, SpriteCallback callback);
-    void spriteFromUrl(const std::string& url, const std::string& name, bool saveCopy, SpriteCallback callback);
+    void spriteFromCache(const std::string& url, const std::string& name, SpriteCallback callback,
+                         ErrorCallback failed);
+    void spriteFromUrl(const std::string& url, const std::string& name, bool saveCopy, SpriteCallback callback,
+                       ErrorCallback failed);
 };
 
 }  // namespace Quillon::Utils

@@ -29,13 +29,23 @@ void WebRequest::decodeTexture(TextureCallback done) {
     if (_decoding) return;
     _decoding = true;
     const std::vector<std::uint8_t>& data = bytes();
+    auto self = shared_from_this();
     if (!engine::looksLikePng(data.data(), data.size())) {
-        engine::DecodedImage image;
-        std::string why;
-        if (engine::decodeImage(data.data(), data.size(), image, why))
-            finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(_url, std::move(image))), {});
-        else
-            finishDecode(nullptr, why);
+        // Any other format (an SVG rasterised at its own size, a JPEG) on a worker as well: a
+        // large SVG takes a whole frame or more to rasterise.
+        // Named without the URL's query, which may carry tokens; the reason alone is kept (the
+        // loader's line names the URL).
+        const std::string key = _url.substr(0, _url.find('?'));
+        engine::Textures::decodeAsync(
+            key, data, 0, 0, [self, key](std::unique_ptr<engine::Texture> texture, const std::string& error) {
+                if (self->_disposed) return;
+                if (texture) {
+                    self->finishDecode(std::make_shared<RemoteTexture>(std::move(texture)), {});
+                    return;
+                }
+                const std::string named = "Cannot decode image " + key + ": ";
+                self->finishDecode(nullptr, error.starts_with(named) ? error.substr(named.size()) : error);
+            });
         return;
     }
     // A PNG on a worker, from a copy of its bytes (the request may be disposed meanwhile).
@@ -47,7 +57,6 @@ void WebRequest::decodeTexture(TextureCallback done) {
     };
     auto work = std::make_shared<Work>();
     work->bytes = data;
-    auto self = shared_from_this();
     engine::Requests::runAsync(
         [work] {
             work->ok = engine::decodePng(work->bytes.data(), work->bytes.size(), work->pixels, work->error);

@@ -2,8 +2,8 @@
 // an error text, the bytes, and the image they hold. A thin layer over engine::Requests (the
 // transfer runs on a worker; completion is seen on the main thread).
 //
-// The image is decoded once, when first asked for: a PNG on a worker (the frame goes on),
-// any other format the engine reads on the main thread. Main thread.
+// The image is decoded once, when first asked for, on a worker (the frame goes on): a PNG, or
+// any other format the engine reads (an SVG at its own size). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ public:
     const std::string& error() const;
     const std::vector<std::uint8_t>& bytes() const;
 
-    // The image of the bytes: at once when decoded already, else after decoding (a later
-    // frame for a PNG). None, with the reason, when the bytes are not an image.
+    // The image of the bytes: at once when decoded already, else after decoding (on a later
+    // frame). None, with the reason, when the bytes are not an image.
     void decodeTexture(TextureCallback done);
     // The texture decoded so far (none before decodeTexture has finished, or after destroyTexture).
     const TextureRef& texture() const { return _texture; }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ads/AdHelper.h"
+#include "ads/HouseCreativeImages.h"
 #include "ads/BannerViewController.h"
 #include "ads/crosspromotion/InHouseCrossPromotionHelper.h"
 #include "engine/core/Engine.h"
@@ -86,15 +87,20 @@ private:
     void startAdverts() {
         AdHelper* ads = AdHelper::Live();
         if (!ads) ads = engine::GameObject::create("AdHelper")->addComponent<AdHelper>();
-        std::string key;
+        std::string key, pictures;
         if (const auto text = Quillon::Utils::TextAsset::Load("BuildGame/BuildSetting.json")) {
             try {
-                if (const auto settings = Quillon::Utils::InitialSettingData::FromJson(text->text))
+                if (const auto settings = Quillon::Utils::InitialSettingData::FromJson(text->text)) {
                     key = settings->ironsrc_android_key;
+                    pictures = settings->ads_creatives_url;
+                }
             } catch (const std::exception& e) {
                 engine::Log::error(std::string("adverts: the build settings cannot be read: ") + e.what());
             }
         }
+        // This scene has no start-up: the pictures' folder comes from the settings read here.
+        Quillon::Utils::HouseCreativeImages::UseFolder(pictures);
+        Quillon::Utils::HouseCreativeImages::Install();
         ads->Initialize(key, Quillon::Utils::UserPropertiesTracker::Instance());
         InHouseCrossPromotionHelper* cpro = InHouseCrossPromotionHelper::Instance();
         if (cpro->androidSecretKey.empty()) cpro->androidSecretKey = engine::Secrets::get("crosspromotion_android_key");

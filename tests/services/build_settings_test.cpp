@@ -28,6 +28,7 @@ TEST(BuildSettings, KeysLeftOutKeepTheirDefaults) {
     EXPECT_FALSE(d->enable_gm_tool);
     EXPECT_EQ(d->remote_config_url, "");
     EXPECT_EQ(d->analytics_collector_url, "");
+    EXPECT_EQ(d->ads_creatives_url, "");
 }
 
 TEST(BuildSettings, TextsThatAreNotSettingsGiveNothingOrAReason) {
@@ -61,6 +62,7 @@ TEST(BuildSettings, TheShippedFileCarriesTheServiceKeysAndOurSwitches) {
     EXPECT_FALSE(d->ironsrc_android_key.empty());
     EXPECT_FALSE(d->appsflyer_dev_key.empty());
     EXPECT_EQ(d->analytics_collector_url, "") << "nothing leaves the machine by default";
+    EXPECT_EQ(d->ads_creatives_url, "ads/") << "the advert pictures come from the packaged assets";
 }
 
 class BuildSettingsShowLog : public bktest::ServicesTest {};
