@@ -10,6 +10,7 @@
 #include "devtools/GMConsoleWindows.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "sdk/ads/AdOverlay.h"
 
 namespace Brantle::GMConsole {
 
@@ -90,6 +91,9 @@ void GMCommandMobileConsole::update() {
 void GMCommandMobileConsole::lateUpdate() {
     if (!render) return;
     drainPendingLogs();
+    // A full-screen advert covers the whole game, the console too (as an advert network's own
+    // screen does on a phone): it is seen and closed, and the console comes back after it.
+    if (sdk::ads::AdOverlay::isOpen()) return;
     ConsoleWindows::build(*this);
 }
 

@@ -6,7 +6,8 @@
 // lines are queued under a lock by the log listener and moved into the lists on the main
 // thread at the start of each frame and before each drawing. It draws through Dear ImGui
 // (devtools/GMConsoleWindows.cpp) in a window; headless, nothing is drawn and commands still
-// run (the command line's --gm-exec).
+// run (the command line's --gm-exec). While a full-screen advert shows, the console draws
+// nothing and takes no input: the advert covers it, as on a phone, and can be closed.
 //
 // A behaviour on an object kept across scene loads. The start-up shows or hides the object
 // (the build setting enable_gm_tool, or --gm on the command line). "close" typed as a command

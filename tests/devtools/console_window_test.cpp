@@ -1,6 +1,7 @@
 // The console drawn in a real window (SDL's dummy video driver under CTest): the FPS box and
 // its "Open GM" button clicked through the window's events, the GM window with a long log and
-// its page buttons, and the game not seeing a click that the console took.
+// its page buttons, the game not seeing a click that the console took, and a full-screen
+// advert covering the open console, closed by its own button, the console back after it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -16,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
+#include "sdk/ads/AdOverlay.h"
 
 using namespace Brantle::GMConsole;
 
@@ -36,6 +38,7 @@ protected:
         console = engine::GameObject::create("GMCommandMobileConsole")->addComponent<GMCommandMobileConsole>();
     }
     void TearDown() override {
+        sdk::ads::AdOverlay::reset();
         engine::World::reset();  // the console lets go of the GUI while the window is there
         if (events) engine::Engine::removeHook(events);
         engine::Renderer::shutdown();
@@ -115,6 +118,40 @@ TEST_F(ConsoleWindow, ALongLogDrawsOnePageAtATime) {
     frames(2);
     EXPECT_EQ(window("GM Command Tool"), nullptr);
     EXPECT_NE(window("##fps"), nullptr);
+}
+
+TEST_F(ConsoleWindow, AFullScreenAdvertCoversTheOpenConsoleAndItsCloseButtonTakesTheClick) {
+    console->setIsshowGM(true);
+    frames(3);
+    ASSERT_NE(window("GM Command Tool"), nullptr);
+    sdk::ads::AdOverlay::Show show;
+    show.duration_sec = 0.5;  // an interstitial whose close button shows after half a second
+    bool closed = false;
+    sdk::ads::AdOverlay::install();
+    ASSERT_TRUE(sdk::ads::AdOverlay::open(show, {.clicked = {}, .ended = {}, .closed = [&] { closed = true; }}));
+    // A window's adverts count in real time.
+    const int guiFrames = ImGui::GetFrameCount();
+    for (int i = 0; i < 400 && !sdk::ads::AdOverlay::closeButtonShown(); ++i) {
+        frames(1);
+        SDL_Delay(5);
+    }
+    ASSERT_TRUE(sdk::ads::AdOverlay::closeButtonShown());
+    EXPECT_EQ(ImGui::GetFrameCount(), guiFrames) << "the advert covers the console: it builds no GUI, so draws none";
+
+    // The close button, in window pixels.
+    const engine::Rect r = sdk::ads::AdOverlay::closeButtonRect();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(engine::Renderer::window(), &w, &h);
+    const float scale = std::min(static_cast<float>(w) / 1080, static_cast<float>(h) / 1920);
+    const float left = (static_cast<float>(w) - 1080 * scale) / 2, top = (static_cast<float>(h) - 1920 * scale) / 2;
+    click(static_cast<int>(left + (r.x + r.width / 2) * scale), static_cast<int>(top + (r.y + r.height / 2) * scale));
+    frames(3);
+    EXPECT_TRUE(closed) << "the click reached the advert";
+    EXPECT_FALSE(sdk::ads::AdOverlay::isOpen());
+    frames(2);
+    EXPECT_GT(ImGui::GetFrameCount(), guiFrames);
+    EXPECT_NE(window("GM Command Tool"), nullptr) << "the console is back, still open";
+    EXPECT_TRUE(console->IsshowGM());
 }
 
 }  // namespace
