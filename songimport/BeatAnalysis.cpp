@@ -1,13 +1,12 @@
 // Beat and onset analysis; see BeatAnalysis.h.
 #include "songimport/BeatAnalysis.h"
 
-#include <aubio/aubio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include "songimport/AubioLibrary.h"
 #include "songimport/Onsets.h"
 
 namespace songimport {
@@ -25,17 +24,6 @@ constexpr double kFadeDb = -12.0;
 constexpr double kSlowestBeatSec = 60.0 / 56.0;
 constexpr double kFastestBeatSec = 60.0 / 150.0;
 
-struct FvecDeleter {
-    void operator()(fvec_t* v) const { del_fvec(v); }
-};
-struct TempoDeleter {
-    void operator()(aubio_tempo_t* t) const { del_aubio_tempo(t); }
-};
-struct OnsetDeleter {
-    void operator()(aubio_onset_t* o) const { del_aubio_onset(o); }
-};
-using Fvec = std::unique_ptr<fvec_t, FvecDeleter>;
-
 struct AubioResult {
     std::vector<double> beats;
     std::vector<double> onsets;
@@ -43,34 +31,42 @@ struct AubioResult {
     double confidence = 0;
 };
 
+// One of the library's objects, freed by the library's own function.
+template <typename T>
+std::unique_ptr<T, void (*)(T*)> owned(T* object, void (*release)(T*)) {
+    return {object, release};
+}
+
 AubioResult runAubio(const MonoAudio& audio, const std::function<void(double)>& progress) {
+    const Aubio& a = aubioLibrary();
     const uint_t rate = static_cast<uint_t>(audio.rate_hz);
-    std::unique_ptr<aubio_tempo_t, TempoDeleter> tempo(new_aubio_tempo("default", kTempoWindow, kTempoHop, rate));
-    std::unique_ptr<aubio_onset_t, OnsetDeleter> onset(new_aubio_onset("specflux", kOnsetWindow, kOnsetHop, rate));
+    auto tempo = owned(a.new_aubio_tempo("default", kTempoWindow, kTempoHop, rate), a.del_aubio_tempo);
+    auto onset = owned(a.new_aubio_onset("specflux", kOnsetWindow, kOnsetHop, rate), a.del_aubio_onset);
     if (!tempo || !onset) throw ImportError("the beat tracker could not start");
-    aubio_onset_set_minioi_ms(onset.get(), 50);
-    aubio_onset_set_silence(onset.get(), -60);
-    Fvec in(new_fvec(kOnsetHop)), tempoOut(new_fvec(2)), onsetOut(new_fvec(1));
-    Fvec tempoIn(new_fvec(kTempoHop));
+    a.aubio_onset_set_minioi_ms(onset.get(), 50);
+    a.aubio_onset_set_silence(onset.get(), -60);
+    auto in = owned(a.new_fvec(kOnsetHop), a.del_fvec), tempoOut = owned(a.new_fvec(2), a.del_fvec);
+    auto onsetOut = owned(a.new_fvec(1), a.del_fvec), tempoIn = owned(a.new_fvec(kTempoHop), a.del_fvec);
+    if (!in || !tempoOut || !onsetOut || !tempoIn) throw ImportError("the beat tracker could not start");
     AubioResult result;
     const size_t n = audio.samples.size();
     uint_t filled = 0;
     for (size_t start = 0; start + kOnsetHop <= n; start += kOnsetHop) {
         for (uint_t i = 0; i < kOnsetHop; ++i) in->data[i] = audio.samples[start + i];
-        aubio_onset_do(onset.get(), in.get(), onsetOut.get());
-        if (onsetOut->data[0] != 0) result.onsets.push_back(aubio_onset_get_last_s(onset.get()));
+        a.aubio_onset_do(onset.get(), in.get(), onsetOut.get());
+        if (onsetOut->data[0] != 0) result.onsets.push_back(a.aubio_onset_get_last_s(onset.get()));
         // The tempo tracker takes hops twice as long: two onset hops make one.
         for (uint_t i = 0; i < kOnsetHop; ++i) tempoIn->data[filled + i] = in->data[i];
         filled += kOnsetHop;
         if (filled == kTempoHop) {
             filled = 0;
-            aubio_tempo_do(tempo.get(), tempoIn.get(), tempoOut.get());
-            if (tempoOut->data[0] != 0) result.beats.push_back(aubio_tempo_get_last_s(tempo.get()));
+            a.aubio_tempo_do(tempo.get(), tempoIn.get(), tempoOut.get());
+            if (tempoOut->data[0] != 0) result.beats.push_back(a.aubio_tempo_get_last_s(tempo.get()));
         }
         if (progress && (start / kOnsetHop) % 2048 == 0) progress(static_cast<double>(start) / static_cast<double>(n));
     }
-    result.bpm = aubio_tempo_get_bpm(tempo.get());
-    result.confidence = aubio_tempo_get_confidence(tempo.get());
+    result.bpm = a.aubio_tempo_get_bpm(tempo.get());
+    result.confidence = a.aubio_tempo_get_confidence(tempo.get());
     return result;
 }
 

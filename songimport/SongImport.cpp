@@ -13,6 +13,7 @@
 #include "content/ContentErrors.h"
 #include "content/CryptoHelper.h"
 #include "content/NoteGeneration.h"
+#include "songimport/AubioLibrary.h"
 #include "songimport/BeatAnalysis.h"
 #include "songimport/ChartMidi.h"
 #include "songimport/Mp3Encoder.h"
@@ -122,6 +123,10 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
             return result;
         }
     }
+
+    // The beat tracker is loaded (on the first import of the process) before the music is read
+    // and encoded, which takes seconds: a game without it says so at once.
+    aubioLibrary();
 
     // The music the game will play: an MP3 as it is; anything else encoded to MP3 first, then
     // decoded again and analysed as the player will hear it (encoding moves sharp attacks a little).

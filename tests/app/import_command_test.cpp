@@ -1,6 +1,7 @@
 // beat-kitchen import on the command line, run as a player runs it: the stages and the chart's
 // figures printed, the song in the list, a second import of the same music found, a cleaned name;
 // a refused file (exit 1, the reason naming it) and usage mistakes (exit 2); and import --check.
+// The beat tracker's library is not among those the game loads at start.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,8 +22,8 @@ struct CommandRun {
     std::string output;  // stdout and stderr
 };
 
-CommandRun run(const std::string& args) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " 2>&1";
+CommandRun run(const std::string& args, const std::string& environment = "") {
+    const std::string command = environment + " " + std::string(BK_GAME_EXE) + " " + args + " 2>&1";
     CommandRun r{0, ""};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -48,6 +49,16 @@ protected:
     fs::path dir;
     std::string data;
 };
+
+// The beat tracker (and the media libraries it brings) is loaded by the first import, not by
+// every start of the game: the libraries the executable needs at start do not include it.
+TEST_F(ImportCommandTest, TheGameStartsWithoutTheBeatTrackerLibrary) {
+    const CommandRun needed = run("", "LD_TRACE_LOADED_OBJECTS=1");
+    ASSERT_EQ(needed.status, 0) << needed.output;
+    EXPECT_NE(needed.output.find("libSDL2"), std::string::npos) << needed.output;
+    EXPECT_EQ(needed.output.find("libaubio"), std::string::npos) << needed.output;
+    EXPECT_EQ(needed.output.find("libavcodec"), std::string::npos) << needed.output;
+}
 
 TEST_F(ImportCommandTest, ImportsPrintingEachStageAndTheFiguresThenFindsItAgain) {
     const CommandRun r = run("import '" + (dir / "beat.wav").string() + "' --name 'Beat/One\\x' " + data);
