@@ -109,6 +109,24 @@ void svgSurfaceSize(int nw, int nh, int w, int h, int& outW, int& outH) {
     outH = static_cast<int>(std::ceil(ih * scale));
 }
 
+// Headless, most images are never drawn: a sound SVG whose size is certain is rasterised only
+// when a frame first needs it. True, with the size rasterising it would give, for a document
+// that passes the load's own check and declares one size in whole pixels (such a document cannot
+// fail to rasterise); any other goes the usual way, and fails the usual way.
+bool deferrableSvg(std::string_view document, int rasterWidth, int rasterHeight, int& outW, int& outH) {
+    std::string why;
+    int nw = 0, nh = 0;
+    if (!svgDeclaresSize(document, why) || !declaredSvgSize(document, nw, nh)) return false;
+    int w = rasterWidth, h = rasterHeight;
+    if (w <= 0 && h <= 0) w = nw, h = nh;
+    else keepAspect(nw, nh, w, h);
+    svgSurfaceSize(nw, nh, w, h, outW, outH);
+    return true;
+}
+
+// Whether this load may wait for a first draw (a headless run's renderer).
+bool deferringRaster() { return Renderer::initialized() && Renderer::headless(); }
+
 // An SVG document at the asked size; one side 0 keeps the aspect ratio of the document.
 SDL_Surface* loadSvg(std::string_view document, int w, int h) {
     auto open = [&] { return SDL_RWFromConstMem(document.data(), static_cast<int>(document.size())); };
@@ -211,6 +229,8 @@ void Texture::replaceSurface(SDL_Surface* surface) {
     _width = surface ? surface->w : 0;
     _height = surface ? surface->h : 0;
     _sourceFile.clear();  // the pixels are ours now, not the file's
+    std::vector<uint8_t>().swap(_sourceBytes);
+    _decoded = true;
     _dirty = false;
     markDirty();
 }
@@ -223,15 +243,21 @@ void Texture::setUvSpace(int width, int height) {
 size_t Texture::cpuBytes() const { return _surface ? static_cast<size_t>(_surface->h) * _surface->pitch : 0; }
 
 bool Texture::reload() {
-    if (_sourceFile.empty()) return false;
-    SDL_Surface* s = decodeFile(_sourceFile, _svg, _rasterWidth, _rasterHeight);
+    const bool fromBytes = _sourceFile.empty();
+    if (fromBytes && _sourceBytes.empty()) return false;
+    SDL_Surface* s = fromBytes ? decode(SDL_RWFromConstMem(_sourceBytes.data(), static_cast<int>(_sourceBytes.size())),
+                                        _svg, _rasterWidth, _rasterHeight)
+                               : decodeFile(_sourceFile, _svg, _rasterWidth, _rasterHeight);
+    const std::string& source = fromBytes ? _path : _sourceFile;
+    // Pixels made from bytes are kept from now on, as those of any image decoded from memory.
+    if (fromBytes) std::vector<uint8_t>().swap(_sourceBytes);
     if (s && s->w == _width && s->h == _height) {
         _surface = s;
         _decoded = true;
         return true;
     }
     if (s && !_decoded) {  // a deferred image whose size was foreseen wrong: its own size wins
-        Log::warning("Image " + _sourceFile + " came out " + std::to_string(s->w) + "x" + std::to_string(s->h) +
+        Log::warning("Image " + source + " came out " + std::to_string(s->w) + "x" + std::to_string(s->h) +
                      ", not the foreseen " + std::to_string(_width) + "x" + std::to_string(_height));
         _surface = s;
         _width = s->w;
@@ -241,7 +267,8 @@ bool Texture::reload() {
         return true;
     }
     // The file changed or went away since it was first read: the checker keeps the size.
-    Log::error("Cannot load image " + _sourceFile + (_decoded ? " again: " : ": ") +
+    Log::error(std::string(fromBytes ? "Cannot decode image " : "Cannot load image ") + source +
+               (_decoded ? " again: " : ": ") +
                (s ? std::string("its size changed") : std::string(IMG_GetError())) + " (drawing a placeholder)");
     if (s) SDL_FreeSurface(s);
     _surface = makeChecker(std::max(1, _width), std::max(1, _height));
@@ -309,23 +336,17 @@ Texture* Textures::get(const std::string& path, int rasterWidth, int rasterHeigh
 
     const std::filesystem::path file =
         std::filesystem::path(path).is_absolute() ? std::filesystem::path(path) : Paths::asset(path);
-    if (svg && Renderer::initialized() && Renderer::headless()) {
-        // Headless, most images are never drawn: a sound SVG whose size is certain is rasterised
-        // only when a frame first needs it. (A document that passes these checks cannot fail
-        // to rasterise; any other goes the usual way, and fails the usual way.)
+    if (svg && deferringRaster()) {
         size_t size = 0;
         void* bytes = SDL_LoadFile(file.string().c_str(), &size);
         const std::string_view document(static_cast<const char*>(bytes), bytes ? size : 0);
-        std::string why;
-        int nw = 0, nh = 0;
-        const bool sized = bytes && svgDeclaresSize(document, why) && declaredSvgSize(document, nw, nh);
+        int w = 0, h = 0;
+        const bool sized = bytes && deferrableSvg(document, rasterWidth, rasterHeight, w, h);
         SDL_free(bytes);
         if (sized) {
-            int w = rasterWidth, h = rasterHeight;
-            if (w <= 0 && h <= 0) w = nw, h = nh;
-            else keepAspect(nw, nh, w, h);
             std::unique_ptr<Texture> t = Texture::fromSurface(path, nullptr);
-            svgSurfaceSize(nw, nh, w, h, t->_width, t->_height);
+            t->_width = w;
+            t->_height = h;
             t->_sourceFile = file.string();
             t->_svg = true;
             t->_rasterWidth = rasterWidth;
@@ -369,26 +390,44 @@ void Textures::decodeAsync(std::string key, std::vector<uint8_t> bytes, int rast
         std::vector<uint8_t> bytes;
         SDL_Surface* surface = nullptr;
         std::string error;
+        bool deferred = false;  // headless: the bytes are kept for the first draw
+        int width = 0, height = 0;
         ~Job() { if (surface) SDL_FreeSurface(surface); }
     };
     auto job = std::make_shared<Job>();
     job->key = std::move(key);
     job->bytes = std::move(bytes);
+    const bool mayDefer = deferringRaster();
     Requests::runAsync(
-        [job, rasterWidth, rasterHeight] {
+        [job, rasterWidth, rasterHeight, mayDefer] {
             // Worker thread: only the decoder runs here; the texture is made on the main thread.
             SDL_RWops* rw = job->bytes.empty()
                                 ? nullptr
                                 : SDL_RWFromConstMem(job->bytes.data(), static_cast<int>(job->bytes.size()));
             const bool svg = rw && IMG_isSVG(rw);
+            const std::string_view document(reinterpret_cast<const char*>(job->bytes.data()), job->bytes.size());
+            if (svg && mayDefer && deferrableSvg(document, rasterWidth, rasterHeight, job->width, job->height)) {
+                SDL_RWclose(rw);
+                job->deferred = true;
+                return;
+            }
             job->surface = decode(rw, svg, rasterWidth, rasterHeight);
             if (!job->surface)
                 job->error = "Cannot decode image " + job->key + ": " + (job->bytes.empty() ? "no bytes" : IMG_GetError());
             std::vector<uint8_t>().swap(job->bytes);
         },
-        [job, done = std::move(done)] {
+        [job, rasterWidth, rasterHeight, done = std::move(done)] {
             std::unique_ptr<Texture> t;
-            if (job->surface) {
+            if (job->deferred) {
+                t = Texture::fromSurface(job->key, nullptr);
+                t->_width = job->width;
+                t->_height = job->height;
+                t->_sourceBytes = std::move(job->bytes);
+                t->_svg = true;
+                t->_rasterWidth = rasterWidth;
+                t->_rasterHeight = rasterHeight;
+                t->_decoded = false;
+            } else if (job->surface) {
                 t = Texture::fromSurface(job->key, job->surface);
                 job->surface = nullptr;
             }

@@ -9,10 +9,11 @@
 //
 // A texture keeps its pixels on the CPU until it is first drawn with a live renderer; textures
 // therefore load fine before the renderer exists (headless runs, tests). In a headless run an
-// SVG whose size its document declares is rasterised only when a frame first draws it. Once its GPU copy is
-// made, an image read from a file lets go of its CPU pixels (it reads the file again should
-// the renderer ever need a new copy); textures that are written to (font atlases) or that came
-// from bytes in memory keep theirs, and upload only the part that changed.
+// SVG whose size its document declares (a file, or bytes given to decodeAsync) is rasterised
+// only when a frame first draws it. Once its GPU copy is made, an image read from a file lets
+// go of its CPU pixels (it reads the file again should the renderer ever need a new copy);
+// textures that are written to (font atlases) or that came from bytes in memory keep theirs,
+// and upload only the part that changed.
 #pragma once
 
 #include <cstddef>
@@ -107,6 +108,8 @@ private:
     Vec2 _uvScale{1, 1};
     // Set for images read from a file: they let go of their pixels once uploaded.
     std::string _sourceFile;
+    // A headless SVG decoded from memory keeps its document until its first draw.
+    std::vector<uint8_t> _sourceBytes;
     int _rasterWidth = 0, _rasterHeight = 0;
     bool _svg = false;
     bool _decoded = true;  // false while a headless SVG waits for its first draw

@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 
 #include "render_fixtures.h"
+#include "store_fixtures.h"
 
 #include "engine/core/Random.h"
 #include "engine/render/SvgSize.h"
@@ -225,6 +227,60 @@ TEST_F(RenderTest, HeadlessSvgsAreRasterisedWhenFirstDrawnAtTheSizeTheyWouldHave
     EXPECT_TRUE(near(img.at(540, 960), 0, 255, 0)) << "rasterised for the frame that drew it";
     EXPECT_TRUE(near(img.at(540 + 150, 960), 0, 255, 0));
     EXPECT_EQ(t->width(), 200);
+}
+
+// Headless, SVG bytes decoded on a worker (a streamed atlas) also wait for their first draw,
+// at the size decoding them now gives; bytes that cannot be decoded fail as they always did.
+TEST_F(RenderTest, HeadlessSvgBytesDecodedOnAWorkerWaitForTheirFirstDraw) {
+    const auto dir = render_test::tempDir();
+    std::ifstream in(render_test::writeSvg(dir / "wide.svg", 40, 20, "#00ff00"), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Arrived {
+        std::unique_ptr<Texture> texture;
+        std::string error;
+        bool done = false;
+    };
+    auto decodeLater = [](const std::string& key, const std::string& bytes, int w, int h) {
+        auto arrived = std::make_shared<Arrived>();
+        Textures::decodeAsync(key, std::vector<uint8_t>(bytes.begin(), bytes.end()), w, h,
+                              [arrived](std::unique_ptr<Texture> t, const std::string& error) {
+                                  arrived->texture = std::move(t);
+                                  arrived->error = error;
+                                  arrived->done = true;
+                              });
+        EXPECT_TRUE(bktest::pumpUntil([&] { return arrived->done; }));
+        return arrived;
+    };
+    struct Ask { int w, h; };
+    for (const Ask a : {Ask{0, 0}, Ask{200, 100}, Ask{81, 41}, Ask{77, 0}}) {
+        SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h));
+        auto waiting = decodeLater("streamed", doc, a.w, a.h);
+        ASSERT_TRUE(waiting->texture) << waiting->error;
+        Texture* now = Textures::fromMemory("wide@" + std::to_string(a.w) + "x" + std::to_string(a.h), doc.data(),
+                                            doc.size(), a.w, a.h);
+        EXPECT_EQ(waiting->texture->cpuBytes(), 0u) << "not rasterised before it is drawn";
+        EXPECT_EQ(waiting->texture->width(), now->width());
+        EXPECT_EQ(waiting->texture->height(), now->height());
+    }
+    for (const std::string& bad : {std::string("<svg this is not XML"), std::string()}) {
+        auto failed = decodeLater("downloaded-badge", bad, 32, 32);
+        EXPECT_FALSE(failed->texture);
+        const std::string expected = bad.empty() ? "Cannot decode image downloaded-badge: no bytes"
+                                                 : "Cannot decode image downloaded-badge: not a readable SVG document";
+        EXPECT_EQ(failed->error.substr(0, expected.size()), expected);
+    }
+
+    auto streamed = decodeLater("streamed", doc, 200, 100);
+    ASSERT_TRUE(streamed->texture);
+    makeCamera(Color::black());
+    auto* o = GameObject::create("wide");
+    o->addComponent<SpriteRenderer>()->setSprite(Sprite::fromTexture(streamed->texture.get(), 200.0f / 4));
+    Image img(shoot("streamed.png"));
+    ASSERT_TRUE(img.ok());
+    EXPECT_TRUE(near(img.at(540, 960), 0, 255, 0)) << "rasterised for the frame that drew it";
+    EXPECT_TRUE(near(img.at(540 + 150, 960), 0, 255, 0));
+    EXPECT_EQ(streamed->texture->cpuBytes(), 200u * 100 * 4) << "kept, as every image decoded from memory";
+    EXPECT_FALSE(streamed->texture->isPlaceholder());
 }
 
 // ---- camera --------------------------------------------------------------------------------
