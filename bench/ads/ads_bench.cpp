@@ -4,7 +4,6 @@
 // screen, and their allocations), and a whole rewarded request from the ask to the grant;
 // each with the process's peak memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "ads/AdHelper.h"
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 using Quillon::Utils::AdHelper;
 
 namespace {
-
-double peakMemory_MB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // A fresh world with the analytics, the tracker and the orchestration started.
 class Run {
@@ -96,7 +90,7 @@ void BM_IdleFrameWithAdverts(benchmark::State& state) {
     }
     state.counters["allocations/frame"] =
         static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     state.SetLabel("target: 0 allocations/frame");
 }
 BENCHMARK(BM_IdleFrameWithAdverts)->Iterations(600);
@@ -116,7 +110,7 @@ void BM_FrameUnderAVideo(benchmark::State& state) {
     state.counters["allocations/frame"] =
         static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
     state.counters["showing"] = sdk::ads::AdOverlay::isOpen() ? 1 : 0;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_FrameUnderAVideo)->Unit(benchmark::kMillisecond)->Iterations(60);
 
@@ -136,7 +130,7 @@ void BM_RewardedRequestToTheGrant(benchmark::State& state) {
         state.counters["frames"] = frames;
         state.counters["granted"] = granted ? 1 : 0;
     }
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_RewardedRequestToTheGrant)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -21,6 +21,7 @@
 #include "tests/engine/audio_fixtures.h"
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void BM_DecodeMp3_3min(benchmark::State& state) {
     }
     state.counters["held_MB"] = static_cast<double>(held) / (1024.0 * 1024.0);
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 // 0: as many segments as the machine allows (up to 4); 1: one thread.
 BENCHMARK(BM_DecodeMp3_3min)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -72,6 +74,7 @@ void BM_MixerCost_1Music8Effects(benchmark::State& state) {
     state.counters["cpu_pct"] = benchmark::Counter(bufferSec / 100.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                           benchmark::Counter::kInvert);
     m.close();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_MixerCost_1Music8Effects)->Unit(benchmark::kMicrosecond);
 
@@ -102,6 +105,7 @@ void BM_HeadlessClockError_3min(benchmark::State& state) {
         m.close();
     }
     state.counters["max_error_ms"] = worst;
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_HeadlessClockError_3min)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -153,6 +157,7 @@ void BM_DeviceJitter(benchmark::State& state) {
     state.counters["rate"] = slope;
     state.counters["buffer_frames"] = m.bufferFrames();
     m.close();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 // Every song we ship decodes whole (no truncation) and in time.
 void BM_DecodeShippedSongs(benchmark::State& state) {
@@ -171,6 +176,7 @@ void BM_DecodeShippedSongs(benchmark::State& state) {
     }
     state.counters["songs"] = double(songs.size());
     state.counters["audio_sec"] = seconds;
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_DecodeShippedSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
 

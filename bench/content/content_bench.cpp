@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "bench/common/peak_memory.h"
 #include "content/BinaryContentFile.h"
 #include "content/CryptoHelper.h"
 #include "content/NoteGeneration.h"
@@ -93,12 +94,14 @@ void BM_LoadFileContent(benchmark::State& state) {
     }
     state.counters["easy_notes"] = static_cast<double>(notes);
     report(state, content().size());
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_LoadFileContent)->Unit(benchmark::kMillisecond);
 
 void BM_Decrypt(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Quillon::Content::CryptoHelper::DeCryptContentFile(content()));
     report(state, content().size());
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_Decrypt)->Unit(benchmark::kMillisecond);
 
@@ -109,6 +112,7 @@ void BM_Parse(benchmark::State& state) {
         benchmark::DoNotOptimize(file.tracks.data());
     }
     report(state, chart().size());
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 
@@ -122,6 +126,7 @@ void BM_Generate(benchmark::State& state) {
         benchmark::DoNotOptimize(notes);
     }
     report(state, chart().size());
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_Generate)->Unit(benchmark::kMillisecond);
 
@@ -137,6 +142,7 @@ void BM_DecryptColdKey(benchmark::State& state) {
         } catch (const std::exception&) {  // another key: bad padding is expected
         }
     }
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_DecryptColdKey)->Unit(benchmark::kMicrosecond);
 

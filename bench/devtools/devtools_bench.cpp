@@ -9,7 +9,6 @@
 //    (target: no frame blocked for more than 1 ms) and the time until every sprite is there.
 // Runs in a window of SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 #include "devtools/ConsoleCommands.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Engine.h"
@@ -39,12 +39,6 @@ using Quillon::Utils::ResourceLoaderManager;
 using Quillon::Utils::SpriteRef;
 
 namespace {
-
-double peakMemory_MB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // A window, the request pump, a fresh world.
 struct Window {
@@ -105,7 +99,7 @@ void BM_ConsoleClosed(benchmark::State& state) {
     console->gameObject().setActive(false);
     medianFrame_ms(30);
     state.counters["console_hidden_ms_per_frame"] = medianFrame_ms(300) - without_ms;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_ConsoleClosed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -136,7 +130,7 @@ void BM_ConsoleOpenWithTenThousandLines(benchmark::State& state) {
     state.counters["frame_open_max_ms"] = max_ms;
     state.counters["frame_closed_ms"] = medianFrame_ms(300);
     state.counters["captured_lines"] = static_cast<double>(console->dicLogs[Brantle::GMConsole::LogInfoFilter::VERBOSE].size());
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_ConsoleOpenWithTenThousandLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +164,7 @@ void BM_CachedSprite(benchmark::State& state) {
         benchmark::DoNotOptimize(again);
     }
     state.counters["requests_after_first"] = server.totalRequests() - requests;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     loader.Reset();
 }
 BENCHMARK(BM_CachedSprite);
@@ -204,7 +198,7 @@ void BM_HundredParallelDownloads(benchmark::State& state) {
     state.counters["longest_frame_ms"] = max_ms;
     state.counters["frames"] = frames;
     state.counters["all_arrived_ms"] = total_ms;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     loader.Reset();
 }
 BENCHMARK(BM_HundredParallelDownloads)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
@@ -28,6 +29,7 @@ void BM_FrameWith2000Behaviours(benchmark::State& state) {
     for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
     state.SetLabel("target: under 0.5 ms per frame");
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_FrameWith2000Behaviours)->Unit(benchmark::kMicrosecond);
 
@@ -36,6 +38,7 @@ void BM_EmptyHeadlessFrame(benchmark::State& state) {
     for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel("target: over 20,000 frames/s");
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_EmptyHeadlessFrame);
 
@@ -56,6 +59,7 @@ void BM_IdleFrameAllocations(benchmark::State& state) {
     state.counters["allocations/frame"] =
         static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_IdleFrameAllocations);
 

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/common/peak_memory.h"
 #include "content/NoteGeneration.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Engine.h"
@@ -206,6 +207,7 @@ void BM_AutoplayWholeSong(benchmark::State& state) {
     state.counters["perfect"] = perfect / state.iterations();
     state.counters["not_perfect"] = other / state.iterations();
     state.SetLabel(chart.fileName + " " + std::string(Quillon::Data::difficultyName(chart.difficulty)));
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_AutoplayWholeSong)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -249,6 +251,7 @@ void BM_DensestMomentFrame(benchmark::State& state) {
     state.counters["p99_us"] = percentile(all, 0.99);
     state.counters["max_us"] = percentile(all, 1.0);
     state.counters["targets_in_window"] = densestChart().densestCount;
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_DensestMomentFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -263,6 +266,7 @@ void BM_SoftwareRenderedPlay540x960(benchmark::State& state) {
     state.counters["fps"] = all.empty() ? 0 : all.size() / (total_us / 1e6);
     state.counters["p99_ms"] = percentile(all, 0.99) / 1000;
     state.counters["draw_calls"] = engine::Renderer::lastFrameStats().drawCalls;
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_SoftwareRenderedPlay540x960)->Unit(benchmark::kMillisecond)->Iterations(1);
 

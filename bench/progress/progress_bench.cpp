@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/common/peak_memory.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
@@ -53,6 +54,7 @@ void saveGameData(benchmark::State& state, sdk::savefile::Location location) {
         GameSave::CurrentGameData().coins = ++coins;
         GameSave::SaveGameData();
     }
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 
 void BM_SaveGameData_SettingsStore(benchmark::State& state) {
@@ -66,6 +68,7 @@ void BM_LoadGameData(benchmark::State& state) {
         GameSave::LoadGameData();
         benchmark::DoNotOptimize(GameSave::CurrentGameData().coins);
     }
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 // ---- allocation counting -------------------------------------------------------------------
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 
 using namespace engine;
 
@@ -108,6 +109,7 @@ static void BM_HeadlessEmptyFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
     Renderer::shutdown();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_HeadlessEmptyFrame);
 
@@ -132,6 +134,7 @@ static void BM_SoftwareBusyFrame540x960(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     Renderer::shutdown();
     World::reset();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_SoftwareBusyFrame540x960)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,6 @@
 // the temporary folder).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -46,12 +46,6 @@ using namespace Quillon::Utils;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double peakMemory_MB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // A fresh writable folder and world, the packaged assets, the frame loop's request pump.
 class Run {
@@ -116,7 +110,7 @@ void percentiles(benchmark::State& state, std::vector<double>& samples_us) {
     state.counters["median_us"] = samples_us[samples_us.size() / 2];
     state.counters["p99_us"] = samples_us[std::min(samples_us.size() - 1, samples_us.size() * 99 / 100)];
     state.counters["max_us"] = samples_us.back();
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 
 // A counted advert event as the advert code raises it: the trace, the engine, cloud and
@@ -185,7 +179,7 @@ void BM_Writer_100000Records(benchmark::State& state) {
         state.counters["append_ms"] = std::chrono::duration<double, std::milli>(appended - t0).count();
         state.counters["on_disk_ms"] = std::chrono::duration<double, std::milli>(written - t0).count();
     }
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     state.SetLabel("target: 100,000 records on disk in under 1 s");
 }
 

@@ -30,6 +30,7 @@
 #include "uikit/TweenComponents.h"
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ void BM_UiScreenFrame(benchmark::State& state) {
     state.counters["tweeners"] = s.tweeners;
     state.SetLabel("update + layout; target: under 0.5 ms, no allocations");
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_UiScreenFrame)->Unit(benchmark::kMicrosecond);
 
@@ -187,6 +189,7 @@ void BM_UiBuildDrawBatches(benchmark::State& state) {
     state.counters["culled"] = list.widgetsCulled;
     state.SetLabel("one batch per atlas per panel (+ the font)");
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_UiBuildDrawBatches)->Unit(benchmark::kMicrosecond);
 
@@ -211,6 +214,7 @@ void BM_UiRenderedFrameGeometryCalls(benchmark::State& state) {
     state.counters["batches"] = static_cast<double>(ui::UIRenderer::lastFrame().batches.size());
     engine::Renderer::shutdown();
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_UiRenderedFrameGeometryCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -229,6 +233,7 @@ void BM_TweenEngine1000(benchmark::State& state) {
     state.counters["allocs/frame"] =
         static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     resetWorld();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
 }
 BENCHMARK(BM_TweenEngine1000)->Unit(benchmark::kMicrosecond);
 

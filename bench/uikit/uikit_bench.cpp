@@ -8,7 +8,6 @@
 // Each reports the process's peak memory (resident set, MB).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,16 +29,11 @@
 #include "uikit/LayoutTweens.h"
 
 #include "bench/common/allocation_counter.h"
+#include "bench/common/peak_memory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double peakMemory_MB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
 
 void BM_ListOfSixtyFlyingIn(benchmark::State& state) {
     engine::Log::setEchoToStderr(false);
@@ -84,7 +78,7 @@ void BM_ListOfSixtyFlyingIn(benchmark::State& state) {
     state.counters["factor_moves"] = fly->tweenFactor() > 0 && fly->tweenFactor() < 1;
     state.counters["visible_items"] = 0;
     for (bool v : fly->visible()) state.counters["visible_items"] += v ? 1 : 0;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     engine::World::reset();
 }
 BENCHMARK(BM_ListOfSixtyFlyingIn)->Unit(benchmark::kMicrosecond);
@@ -152,7 +146,7 @@ void BM_StreamedAtlasMainThreadShare(benchmark::State& state) {
     state.counters["main_thread_ms"] = mainMs;
     state.counters["upload_ms"] = uploadMs;
     state.counters["request_to_texture_ms"] = totalMs;
-    state.counters["peak_MB"] = peakMemory_MB();
+    state.counters["peak_MB"] = bench::peakMemory_MB();
     engine::World::reset();
     engine::Renderer::shutdown();
 }

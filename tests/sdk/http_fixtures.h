@@ -4,9 +4,6 @@
 // One connection at a time, each closed after its answer.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sdk/loopback_socket.h"
+
 namespace bktest {
 
 class HttpServer {
@@ -30,15 +29,8 @@ public:
     };
 
     HttpServer() {
-        _listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (_listen < 0 || ::bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(_listen, 16) != 0 || ::getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        _port = ntohs(addr.sin_port);
+        _listen = listenOnLoopback(16, _port);
+        if (_listen < 0) return;
         _thread = std::thread([this] { serve(); });
     }
     ~HttpServer() {
@@ -74,14 +66,9 @@ public:
     int requestCount() const { return _requests.load(); }
 
 private:
-    bool waitReadable(int fd, int timeout_ms) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, timeout_ms) > 0;
-    }
-
     void serve() {
         while (!_stop) {
-            if (!waitReadable(_listen, 20)) continue;
+            if (!readable(_listen, 20)) continue;
             const int client = ::accept(_listen, nullptr, nullptr);
             if (client < 0) continue;
             handle(client);
@@ -96,7 +83,7 @@ private:
         size_t contentLength = 0;
         while (!_stop) {
             if (headerEnd != std::string::npos && request.size() >= headerEnd + 4 + contentLength) break;
-            if (!waitReadable(client, 20)) continue;
+            if (!readable(client, 20)) continue;
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0) return;
             request.append(buffer, size_t(got));

@@ -4,9 +4,6 @@
 // in chunks. Counts the requests per path. Stops by itself when destroyed.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/sdk/loopback_socket.h"
 
 namespace bktest {
 
@@ -37,15 +36,8 @@ public:
     };
 
     DownloadServer() {
-        _listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (_listen < 0 || ::bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(_listen, 128) != 0 || ::getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        _port = ntohs(addr.sin_port);
+        _listen = listenOnLoopback(128, _port);
+        if (_listen < 0) return;
         _acceptor = std::thread([this] { acceptLoop(); });
     }
     ~DownloadServer() {
@@ -76,11 +68,6 @@ public:
     int totalRequests() const { return _total.load(); }
 
 private:
-    static bool readable(int fd, int timeout_ms) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, timeout_ms) > 0;
-    }
-
     void acceptLoop() {
         while (!_stop) {
             if (!readable(_listen, 10)) continue;
