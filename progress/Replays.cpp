@@ -67,7 +67,7 @@ std::optional<Replay> Replays::fromJson(const std::string& text, std::string& er
             replay.origin_sec = t;
             continue;
         }
-        replay.events.push_back({t, down});
+        replay.events.push_back({.t_sec = t, .down = down, .position = std::nullopt});  // one touch: where does not count
     }
     return replay;
 }

@@ -78,14 +78,15 @@ TEST_F(ImportTest, ClickTracksGiveTheirTempoAndEveryClickWithinAFewMilliseconds)
         const Analysis a = analyseMusic(audio);
         EXPECT_NEAR(a.bpm(), bpm, 0.3);
         ASSERT_GE(a.onsets.size(), clicks.size() - 1);
-        for (double click : clicks) EXPECT_LT(nearest([&] {
-            std::vector<double> t;
-            for (const Onset& o : a.onsets) t.push_back(o.time_sec);
-            return t;
-        }(), click), 0.003) << "click at " << click;
+        std::vector<double> onsetTimes;
+        for (const Onset& o : a.onsets) onsetTimes.push_back(o.time_sec);
+        for (double click : clicks) EXPECT_LT(nearest(onsetTimes, click), 0.003) << "click at " << click;
         // The beat grid runs through the clicks.
-        for (double beat : a.beats_sec)
-            if (beat > 2.0 && beat < 38.0) EXPECT_LT(nearest(clicks, beat), 0.004) << "beat at " << beat;
+        for (double beat : a.beats_sec) {
+            if (beat > 2.0 && beat < 38.0) {
+                EXPECT_LT(nearest(clicks, beat), 0.004) << "beat at " << beat;
+            }
+        }
         // The loud click starts the bar.
         const double downbeat = a.beats_sec[static_cast<size_t>(a.downbeat_phase)];
         EXPECT_LT(std::fmod(std::abs(downbeat - 1.0) + 1e-3, 4 * 60.0 / bpm), 0.01);
@@ -115,8 +116,10 @@ TEST_F(ImportTest, ChartsKeepTheGameRulesAndLandOnTheClicks) {
             // Charted on the attacks of the MP3 the game plays, which the encoder's pre-echo moves a
             // few milliseconds earlier than the WAV's sharp clicks.
             EXPECT_LT(nearest(clicks, notes[k].timeAppear), 0.010) << notes[k].timeAppear;
-            if (k) EXPECT_GE(notes[k].timeAppear - (notes[k - 1].timeAppear + notes[k - 1].duration),
-                             level.min_gap_sec - 1e-3);
+            if (k > 0) {
+                EXPECT_GE(notes[k].timeAppear - (notes[k - 1].timeAppear + notes[k - 1].duration),
+                          level.min_gap_sec - 1e-3);
+            }
         }
         EXPECT_GE(static_cast<double>(notes.size()), previousCount) << "a harder difficulty has fewer targets";
         previousCount = static_cast<double>(notes.size());
