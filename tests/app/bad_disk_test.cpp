@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/app/game_process.h"
@@ -19,19 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string output;
-    nlohmann::json report;
-};
-
-GameRun play(const fs::path& dataDir, const fs::path& report) {
-    const bk_test::GameRun run = bk_test::runGameMerged("--headless --song 0 --autoplay --data-dir " +
-                                                       dataDir.string() + " --report " + report.string());
-    GameRun r{run.status, run.out, {}};
-    std::ifstream in(report);
-    r.report = nlohmann::json::parse(in, nullptr, false);
-    return r;
+bk_test::ReportedRun play(const fs::path& dataDir, const fs::path& report) {
+    return bk_test::runGameWithReport("--headless --song 0 --autoplay --data-dir " + dataDir.string(), report);
 }
 
 unsigned modeOf(const fs::path& p) {
@@ -56,7 +43,7 @@ TEST_P(BadDiskRun, ReadsTheOldSaveSaysTheNewOneDidNotLandAndSavesOnceTheDiskIsFi
     const fs::path data = disk / "data";
     bktest::ScratchDisk reports(256);  // outside the bad disk
 
-    const GameRun first = play(data, reports / "first.json");
+    const bk_test::ReportedRun first = play(data, reports / "first.json");
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_TRUE(first.report.is_object()) << first.output;
     EXPECT_EQ(first.report["saved"], true);
@@ -67,7 +54,7 @@ TEST_P(BadDiskRun, ReadsTheOldSaveSaysTheNewOneDidNotLandAndSavesOnceTheDiskIsFi
 
     if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(true));
     else disk.fill();
-    const GameRun bad = play(data, reports / "bad.json");
+    const bk_test::ReportedRun bad = play(data, reports / "bad.json");
     ASSERT_EQ(bad.status, 0) << bad.output;
     ASSERT_TRUE(bad.report.is_object()) << bad.output;
     EXPECT_EQ(bad.report["state"], "Finish");
@@ -80,7 +67,7 @@ TEST_P(BadDiskRun, ReadsTheOldSaveSaysTheNewOneDidNotLandAndSavesOnceTheDiskIsFi
 
     if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(false));
     else disk.unfill();
-    const GameRun again = play(data, reports / "again.json");
+    const bk_test::ReportedRun again = play(data, reports / "again.json");
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.report["saved"], true) << again.output;
     EXPECT_EQ(again.report["coins"], 2 * coins) << "the old save was kept whole; this run's coins landed";

@@ -1,5 +1,5 @@
 // Runs the game executable as a person or a script would, and gives back its exit status and
-// what it printed.
+// what it printed (and the report it wrote, when asked for one).
 #pragma once
 
 #include <sys/wait.h>
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace bk_test {
 
@@ -51,5 +53,18 @@ inline GameRun runGameProcess(const std::string& args, const std::filesystem::pa
 
 // stdout and stderr together in `out`, in the order they were written (the log's lines).
 inline GameRun runGameMerged(const std::string& args) { return runShell(args, "2>&1"); }
+
+struct ReportedRun {
+    int status = -1;
+    std::string output;     // stdout and stderr, merged
+    nlohmann::json report;  // discarded (is_discarded()) when the game wrote none that parses
+};
+
+// A run with `--report report` added; its report read back.
+inline ReportedRun runGameWithReport(const std::string& args, const std::filesystem::path& report) {
+    const GameRun run = runGameMerged(args + " --report " + report.string());
+    std::ifstream in(report);
+    return {run.status, run.out, nlohmann::json::parse(in, nullptr, false)};
+}
 
 }  // namespace bk_test

@@ -15,22 +15,10 @@
 #include "tests/engine/store_keys.h"
 
 namespace fs = std::filesystem;
+using bk_test::ReportedRun;
+using bk_test::runGameWithReport;
 
 namespace {
-
-struct GameRun {
-    int status = -1;
-    std::string output;
-    nlohmann::json report;
-};
-
-GameRun runGame(const std::string& args, const fs::path& report) {
-    const bk_test::GameRun run = bk_test::runGameMerged(args + " --report " + report.string());
-    GameRun r{run.status, run.out, {}};
-    std::ifstream in(report);
-    r.report = nlohmann::json::parse(in, nullptr, false);
-    return r;
-}
 
 // The packaged assets as links into the source tree, with the folders a case changes made
 // of links to each of their files, so one file can go missing or be replaced.
@@ -108,9 +96,9 @@ TEST_F(MissingFiles, EachMessageNamesTheFileAndTheCause) {
                 text.replace(at, key.size(), assets.path().string());
             return text;
         };
-        const GameRun r = runGame("--headless --song 0 --autoplay --assets " + assets.path().string() +
-                                  " --data-dir " + (dir / c.name / "data").string(),
-                              dir / c.name / "report.json");
+        const ReportedRun r = runGameWithReport("--headless --song 0 --autoplay --assets " + assets.path().string() +
+                                                    " --data-dir " + (dir / c.name / "data").string(),
+                                                dir / c.name / "report.json");
         EXPECT_EQ(r.status, 0) << r.output;
         for (const std::string& line : c.lines) EXPECT_TRUE(hasLine(r.output, expand(line))) << expand(line) << "\n" << r.output;
         EXPECT_FALSE(hasLine(r.output, "not a readable MP3")) << r.output;
@@ -130,7 +118,7 @@ TEST_F(MissingFiles, AMissingSavePasswordIsNamedAndMakesNoBackups) {
     const fs::path data = dir / "data";
     const std::string args = "--headless --song 0 --autoplay --assets " + assets.path().string() + " --data-dir " +
                              data.string();
-    const GameRun first = runGame(args, dir / "first.json");
+    const ReportedRun first = runGameWithReport(args, dir / "first.json");
     ASSERT_EQ(first.status, 0) << first.output;
     const int coins = first.report["coins"];
 
@@ -141,7 +129,7 @@ TEST_F(MissingFiles, AMissingSavePasswordIsNamedAndMakesNoBackups) {
         assets.replace("BuildGame/Secrets.json", secrets.dump());
     }
     for (int start = 0; start < 2; ++start) {
-        const GameRun r = runGame(args, dir / "without.json");
+        const ReportedRun r = runGameWithReport(args, dir / "without.json");
         EXPECT_EQ(r.status, 0) << r.output;
         const std::string secrets = (assets / "BuildGame/Secrets.json").string();
         EXPECT_TRUE(hasLine(r.output, "Build secret missing: save_password is not in " + secrets)) << r.output;
@@ -159,13 +147,14 @@ TEST_F(MissingFiles, AMissingSavePasswordIsNamedAndMakesNoBackups) {
         std::ifstream in(fs::path(BK_SOURCE_DIR) / "assets/BuildGame/Secrets.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }());
-    const GameRun back = runGame(args, dir / "back.json");
+    const ReportedRun back = runGameWithReport(args, dir / "back.json");
     EXPECT_EQ(back.report["coins"], 2 * coins) << "the save made before was left as it was";
     EXPECT_EQ(back.report["saved"], true);
 }
 
 TEST_F(MissingFiles, TheReportIsWrittenWhenTheRunEndsBeforeAnyStage) {
-    const GameRun r = runGame("--headless --seconds 2 --data-dir " + (dir / "data").string(), dir / "report.json");
+    const ReportedRun r =
+        runGameWithReport("--headless --seconds 2 --data-dir " + (dir / "data").string(), dir / "report.json");
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(r.report.is_object()) << r.output;
     EXPECT_EQ(r.report["state"], "AppStart");
