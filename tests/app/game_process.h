@@ -28,10 +28,11 @@ inline std::string readText(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Runs `BK_GAME_EXE args redirect` through the shell; gives back the exit status (-1 when the
-// game did not exit by itself) and what it wrote to stdout.
-inline GameRun runShell(const std::string& args, const std::string& redirect) {
-    const std::string command = std::string(BK_GAME_EXE) + " " + args + " " + redirect;
+// Runs `environment BK_GAME_EXE args redirect` through the shell (environment: NAME=VALUE
+// settings for the game alone, or nothing); gives back the exit status (-1 when the game did
+// not exit by itself) and what it wrote to stdout.
+inline GameRun runShell(const std::string& args, const std::string& redirect, const std::string& environment = "") {
+    const std::string command = environment + " " + std::string(BK_GAME_EXE) + " " + args + " " + redirect;
     GameRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
