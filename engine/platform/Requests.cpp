@@ -5,6 +5,7 @@
 // _workerError and post the hand-over, which the pump performs on the main thread.
 #include "engine/platform/Requests.h"
 
+#include <SDL.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -276,6 +277,11 @@ private:
     }
 
     void loop() {
+        // SDL keeps an error text per thread (an image that does not decode sets one) and frees
+        // it by itself only on threads it started: the worker lets go of its own when it ends.
+        struct SdlThreadStorage {
+            ~SdlThreadStorage() { SDL_TLSCleanup(); }
+        } sdlThreadStorage;
         for (;;) {
             std::shared_ptr<Job> job;
             {
