@@ -18,6 +18,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
+#include "engine/platform/StopSignals.h"
 #include "engine/render/Renderer.h"
 #include "gameplay/HeadlessPlay.h"
 #include "progress/PlayerSettings.h"
@@ -101,8 +102,14 @@ void runWindowed(const Options& options) {
 }
 
 void runHeadless(const Options& options) {
+    engine::StopSignals::install();
     long frame = 0;
     while (!engine::Engine::quitRequested()) {
+        if (const int signal = engine::StopSignals::received()) {
+            engine::Log::warning(std::string("Stopped by ") + engine::StopSignals::name(signal) +
+                                 ": saving and quitting");
+            break;
+        }
         if (options.frames && frame >= *options.frames) break;
         // Stop once the next frame would pass --seconds (with a hair of slack for rounding).
         if (options.seconds && engine::Time::timeAsDouble() + kHeadlessFrame_sec > *options.seconds + 1e-9) break;
@@ -159,6 +166,8 @@ int runGame(const Options& options) {
     engine::Requests::shutdown();
     engine::Renderer::shutdown();
     engine::Platform::shutdown();
+    // A run stopped by a signal says so to whoever started it, after it has quit cleanly.
+    if (const int signal = engine::StopSignals::received()) return 128 + signal;
     return 0;
 }
 
