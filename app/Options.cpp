@@ -402,7 +402,7 @@ struct Parser {
         return nullptr;
     }
 
-    // The spec an error message of CLI11 is about ("--song: 1 required INDEX missing",
+    // The option an error message of CLI11 is about ("--song: 1 required INDEX missing",
     // "headless was given a disallowed flag override").
     const OptionSpec* specNamedIn(const std::string& message) const {
         for (const OptionSpec& spec : kOptions) {

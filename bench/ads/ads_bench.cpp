@@ -82,14 +82,7 @@ private:
 
 void BM_IdleFrameWithAdverts(benchmark::State& state) {
     Run run;
-    const long before = bench::allocationCount();
-    long frames = 0;
-    for (auto _ : state) {
-        engine::Engine::runFrame(1.0 / 60);
-        ++frames;
-    }
-    state.counters["allocations/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { engine::Engine::runFrame(1.0 / 60); });
     state.counters["peak_MB"] = bench::peakMemory_MB();
     state.SetLabel("target: 0 allocations/frame");
 }

@@ -3,6 +3,8 @@
 // replaces the global operator new and delete.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,6 +12,16 @@
 namespace bench {
 inline std::atomic<long> allocations{0};
 inline long allocationCount() { return allocations.load(std::memory_order_relaxed); }
+
+// Runs `frame` once per benchmark iteration; gives back the heap allocations a frame made (for
+// the counter "allocations/frame").
+template <class Frame>
+double allocationsPerFrame(benchmark::State& state, Frame&& frame) {
+    const long before = allocationCount();
+    for (auto _ : state) frame();
+    const auto frames = static_cast<double>(state.iterations());
+    return frames > 0 ? static_cast<double>(allocationCount() - before) / frames : 0.0;
+}
 }  // namespace bench
 
 // GCC cannot see that these new and delete are a pair (free is right for malloc'ed blocks).

@@ -50,14 +50,7 @@ void BM_IdleFrameAllocations(benchmark::State& state) {
     waiting->addComponent<Spinner>();
     waiting->setActive(false);
     for (int i = 0; i < 3; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up
-    const long before = bench::allocationCount();
-    long frames = 0;
-    for (auto _ : state) {
-        engine::Engine::runFrame(1.0 / 60);
-        ++frames;
-    }
-    state.counters["allocations/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { engine::Engine::runFrame(1.0 / 60); });
     resetWorld();
     state.counters["peak_MB"] = bench::peakMemory_MB();
 }

@@ -104,9 +104,7 @@ static void BM_HeadlessEmptyFrame(benchmark::State& state) {
     config.headless = true;
     freshEngine(config);
     for (int i = 0; i < 100; ++i) Engine::runFrame(1.0 / 60);
-    const long before = bench::allocationCount();
-    for (auto _ : state) Engine::runFrame(1.0 / 60);
-    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(state.iterations());
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { Engine::runFrame(1.0 / 60); });
     state.SetItemsProcessed(state.iterations());
     Renderer::shutdown();
     state.counters["peak_MB"] = bench::peakMemory_MB();
@@ -126,9 +124,7 @@ static void BM_SoftwareBusyFrame540x960(benchmark::State& state) {
         Renderer::requestScreenshot(shot);
         Engine::runFrame(1.0 / 60);
     }
-    const long before = bench::allocationCount();
-    for (auto _ : state) Engine::runFrame(1.0 / 60);
-    state.counters["allocs_per_frame"] = double(bench::allocationCount() - before) / double(state.iterations());
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { Engine::runFrame(1.0 / 60); });
     state.counters["draw_calls"] = Renderer::lastFrameStats().drawCalls;
     state.counters["triangles"] = Renderer::lastFrameStats().triangles;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

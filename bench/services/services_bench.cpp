@@ -212,14 +212,7 @@ void BM_IdleFrameWithServices(benchmark::State& state) {
     Run run(true);
     Run::buildServices();
     for (int i = 0; i < 180; ++i) engine::Engine::runFrame(1.0 / 60);
-    const long before = bench::allocationCount();
-    long frames = 0;
-    for (auto _ : state) {
-        engine::Engine::runFrame(1.0 / 60);
-        ++frames;
-    }
-    state.counters["allocations/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(frames ? frames : 1);
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { engine::Engine::runFrame(1.0 / 60); });
 }
 BENCHMARK(BM_IdleFrameWithServices)->Iterations(600);
 void BM_StartUpFrames_Window(benchmark::State& state) { startUpFrames(state, false); }

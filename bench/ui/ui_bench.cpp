@@ -158,10 +158,7 @@ void BM_UiScreenFrame(benchmark::State& state) {
     resetWorld();
     const Screen s = buildScreen();
     for (int i = 0; i < 10; ++i) engine::Engine::runFrame(1.0 / 60);  // warm up: started, buffers grown
-    const long before = bench::allocationCount();
-    for (auto _ : state) engine::Engine::runFrame(1.0 / 60);
-    state.counters["allocs/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [] { engine::Engine::runFrame(1.0 / 60); });
     state.counters["widgets"] = s.widgets;
     state.counters["tweeners"] = s.tweeners;
     state.SetLabel("update + layout; target: under 0.5 ms, no allocations");
@@ -176,13 +173,10 @@ void BM_UiBuildDrawBatches(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) engine::Engine::runFrame(1.0 / 60);
     ui::DrawList list;
     ui::UIRenderer::build(list);  // warm: buffers grown, glyphs rasterised
-    const long before = bench::allocationCount();
-    for (auto _ : state) {
+    state.counters["allocations/frame"] = bench::allocationsPerFrame(state, [&] {
         ui::UIRenderer::build(list);
         benchmark::DoNotOptimize(list.geometry.vertices.data());
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+    });
     state.counters["batches"] = static_cast<double>(list.batches.size());
     state.counters["panels"] = s.panels;
     state.counters["drawn"] = list.widgetsDrawn;
@@ -228,10 +222,8 @@ void BM_TweenEngine1000(benchmark::State& state) {
             .setEase(tween::Ease::InOutSine);
     }
     tween::Tweens::update(1.0f / 60, 1.0f / 60);
-    const long before = bench::allocationCount();
-    for (auto _ : state) tween::Tweens::update(1.0f / 60, 1.0f / 60);
-    state.counters["allocs/frame"] =
-        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["allocations/frame"] =
+        bench::allocationsPerFrame(state, [] { tween::Tweens::update(1.0f / 60, 1.0f / 60); });
     resetWorld();
     state.counters["peak_MB"] = bench::peakMemory_MB();
 }
