@@ -235,12 +235,7 @@ int runContentCommand(const std::vector<std::string>& argsIn, std::ostream& out,
     command->define(cli, a);
     cli.add_option("--assets", a.assets, "read the content settings from another assets folder")
         ->type_name("DIR")
-        ->check(CLI::Validator(
-            [](std::string& dir) {
-                const std::string problem = engine::Paths::assetsFolderProblem(dir, "BuildGame/Secrets.json");
-                return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
-            },
-            "DIR"));
+        ->check(contentAssetsFolder());
     try {
         std::vector<std::string> rest(argsIn.rbegin(), argsIn.rend() - 1);  // CLI11 reads them back to front
         cli.parse(rest);
@@ -269,6 +264,15 @@ int runContentCommand(const std::vector<std::string>& argsIn, std::ostream& out,
         err << Quillon::Content::describeError(e) << "\n";
     }
     return 1;
+}
+
+CLI::Validator contentAssetsFolder() {
+    return CLI::Validator(
+        [](std::string& dir) {
+            const std::string problem = engine::Paths::assetsFolderProblem(dir, "BuildGame/Secrets.json");
+            return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
+        },
+        "DIR");
 }
 
 }  // namespace app

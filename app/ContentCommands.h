@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class Validator;
+}
+
 namespace app {
 
 // True when argv[1] names one of the content commands (pack, unpack, notes, --help-content).
@@ -16,5 +20,9 @@ int runContentCommand(const std::vector<std::string>& args, std::ostream& out, s
 
 // A few lines for the game's --help.
 const char* contentCommandsUsage();
+
+// The check of the tools' --assets DIR (pack, unpack, notes, import): another assets folder to
+// read the content settings from, refused when it has none.
+CLI::Validator contentAssetsFolder();
 
 }  // namespace app

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/ContentCommands.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 #include "songimport/SongImport.h"
@@ -101,12 +102,7 @@ int runImportCommand(const std::vector<std::string>& argsIn, std::ostream& out, 
     cli.add_option("--data-dir", dataDir, "the data folder whose songs to add to")->type_name("DIR");
     cli.add_option("--assets", assets, "read the content settings from another assets folder")
         ->type_name("DIR")
-        ->check(CLI::Validator(
-            [](std::string& dir) {
-                const std::string problem = engine::Paths::assetsFolderProblem(dir, "BuildGame/Secrets.json");
-                return problem.empty() ? problem : problem + "; expected an assets folder with its content settings";
-            },
-            "DIR"));
+        ->check(contentAssetsFolder());
     cli.add_option("files", files, "MUSIC, or FILE.bin MUSIC with --check");
     auto usage = [&](const std::string& message) {
         err << "beat-kitchen import: " << message << "\n\n" << importCommandUsage();
