@@ -28,15 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FeedbackShotsTest : public ScreensTest {
+class FeedbackShotsTest : public SavedScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
-        engine::Paths::setDataDir(_dir.path());
-        engine::SettingsStore::resetShared();
-        GameSave::Unload();
-        engine::SystemClock::resetHeadlessIds();
-        engine::Engine::setHeadless(true);
+        SavedScreensTest::SetUp();
         pump = engine::Engine::addHook(engine::FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
         engine::RendererConfig config;
         config.headless = true;
@@ -51,10 +46,8 @@ protected:
     }
     void TearDown() override {
         engine::Engine::removeHook(pump);
-        ScreensTest::TearDown();
+        SavedScreensTest::TearDown();
         engine::Renderer::shutdown();
-        GameSave::Unload();
-        engine::SettingsStore::resetShared();
     }
     // Saves the next frame under the build folder; the pixels come back as a texture.
     engine::Texture* shoot(const std::string& name) {
@@ -74,7 +67,6 @@ protected:
     static float brightness(engine::Color c) { return c.r + c.g + c.b; }
     static bool amberish(engine::Color c) { return c.r > 0.85f && c.g > 0.35f && c.g < 0.8f && c.b < 0.45f; }
 
-    bktest::TempDir _dir;
     int pump = 0;
     SongProfileList songs;
     scenes::screens::MainScreens screens;

@@ -21,15 +21,10 @@ using Quillon::Data::Difficulty;
 
 namespace {
 
-class RouletteScreenTest : public ScreensTest {
+class RouletteScreenTest : public SavedScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
-        engine::Paths::setDataDir(_dir.path());
-        engine::SettingsStore::resetShared();
-        GameSave::Unload();
-        engine::SystemClock::resetHeadlessIds();
-        engine::Engine::setHeadless(true);
+        SavedScreensTest::SetUp();
         build([] {
             engine::GameObject::create("ItemController")->addComponent<ItemController>();
             return 0;
@@ -37,11 +32,6 @@ protected:
         list = build([] { return scenes::screens::buildSongList(scenes::screens::buildUiRoot("UI")); });
         roulette = SongRouletteController::GetInstance();
         frames(1);
-    }
-    void TearDown() override {
-        ScreensTest::TearDown();
-        GameSave::Unload();
-        engine::SettingsStore::resetShared();
     }
     void openList(const SongProfileList& s) {
         list->openSongList(s);
@@ -58,7 +48,6 @@ protected:
         for (int i = 0; i < 60 * 8 && roulette->isSpinning(); ++i) frames(1);
     }
 
-    bktest::TempDir _dir;
     SelectSongController* list = nullptr;
     SongRouletteController* roulette = nullptr;
     SongProfileList songs = {song("Ode to Joy", true, Difficulty::Easy, 0), song("Greensleeves", false, Difficulty::Easy, 1),

@@ -1,6 +1,6 @@
-// A fresh world for each screens test, the screens built from their scene data under a UI
-// root, frame stepping by seconds, and taps through the real pointer path (engine input →
-// UI camera → the button's click).
+// A fresh world for each screens test (and, for tests that save, a data folder of their own),
+// the screens built from their scene data under a UI root, frame stepping by seconds, and taps
+// through the real pointer path (engine input → UI camera → the button's click).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +10,20 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
-#include "tests/engine/engine_fixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/SystemClock.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Paths.h"
+#include "engine/store/SettingsStore.h"
+#include "progress/GameSave.h"
 #include "scenes/screens/ScreenBuilders.h"
-#include "tween/Tween.h"
 #include "screens/SongProfile.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/store_fixtures.h"
+#include "tween/Tween.h"
 #include "ui/Types.h"
 
 class ScreensTest : public ::testing::Test {
@@ -110,6 +115,26 @@ protected:
         for (engine::GameObject* c : o.children()) n += c->isDestroyed() ? 0 : 1;
         return n;
     }
+};
+
+// A screens test with a save of its own: a fresh data folder, the settings store and the game
+// save started again, and the headless run's ids from their start.
+class SavedScreensTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        engine::Paths::setDataDir(_dir.path());
+        engine::SettingsStore::resetShared();
+        GameSave::Unload();
+        engine::SystemClock::resetHeadlessIds();
+        engine::Engine::setHeadless(true);
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        GameSave::Unload();
+        engine::SettingsStore::resetShared();
+    }
+    bktest::TempDir _dir;
 };
 
 // Counts raises of an event while alive.
