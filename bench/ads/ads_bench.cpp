@@ -13,6 +13,7 @@
 #include "ads/AdHelper.h"
 #include "bench/common/allocation_counter.h"
 #include "bench/common/peak_memory.h"
+#include "bench/common/scratch_data_dir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -23,6 +24,7 @@
 #include "engine/store/SettingsStore.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/ads/AdOverlay.h"
+#include "sdk/analytics/EventStore.h"
 #include "services/AnalyticService.h"
 #include "services/UserPropertiesTracker.h"
 
@@ -36,9 +38,6 @@ class Run {
 public:
     Run() {
         engine::Log::setEchoToStderr(false);
-        std::string pattern = (fs::temp_directory_path() / "bk-bench-ads-XXXXXX").string();
-        _dir = ::mkdtemp(pattern.data());
-        engine::Paths::setDataDir(_dir);
         engine::Paths::setAssetsDir(fs::path(BK_SOURCE_DIR) / "assets");
         engine::SettingsStore::resetShared();
         engine::World::reset();
@@ -61,13 +60,12 @@ public:
     }
     ~Run() {
         engine::World::reset();
+        sdk::analytics::EventStore::shared().close();  // the last events written before the folder goes
         sdk::ads::AdNetwork::ResetForTests();
         engine::Requests::shutdown();
         engine::Engine::removeHook(_pump);
         engine::SettingsStore::resetShared();
         ::Singleton<Quillon::Utils::AnalyticService>::ResetQuitState();
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
         engine::Log::setEchoToStderr(true);
     }
     static void frames(int n) {
@@ -76,7 +74,7 @@ public:
     AdHelper* helper = nullptr;
 
 private:
-    fs::path _dir;
+    bench::ScratchDataDir _data;  // before the world is set up, gone after it
     int _pump = 0;
 };
 

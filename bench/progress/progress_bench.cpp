@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bench/common/peak_memory.h"
+#include "bench/common/scratch_data_dir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
@@ -22,11 +23,6 @@ class SaveFixture {
 public:
     explicit SaveFixture(sdk::savefile::Location location) {
         engine::Log::setEchoToStderr(false);
-        const char* base = std::getenv("BK_BENCH_DIR");
-        const std::filesystem::path parent = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-        std::string pattern = (parent / "bk-bench-XXXXXX").string();
-        _dir = ::mkdtemp(pattern.data());
-        engine::Paths::setDataDir(_dir);
         engine::SettingsStore::resetShared();
         XMLSerializer::SaveLocation = location;
         XMLSerializer::Init();
@@ -38,13 +34,11 @@ public:
     ~SaveFixture() {
         GameSave::Unload();
         engine::SettingsStore::resetShared();
-        std::error_code ec;
-        std::filesystem::remove_all(_dir, ec);
         engine::Log::setEchoToStderr(true);
     }
 
 private:
-    std::filesystem::path _dir;
+    bench::ScratchDataDir _data;  // before the world is set up, gone after it
 };
 
 void saveGameData(benchmark::State& state, sdk::savefile::Location location) {

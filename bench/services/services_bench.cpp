@@ -20,6 +20,7 @@
 
 #include "bench/common/allocation_counter.h"
 #include "bench/common/peak_memory.h"
+#include "bench/common/scratch_data_dir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -52,10 +53,6 @@ class Run {
 public:
     explicit Run(bool headless) {
         engine::Log::setEchoToStderr(false);
-        const char* base = std::getenv("BK_BENCH_DIR");
-        std::string pattern = ((base ? fs::path(base) : fs::temp_directory_path()) / "bk-bench-XXXXXX").string();
-        _dir = ::mkdtemp(pattern.data());
-        engine::Paths::setDataDir(_dir);
         engine::Paths::setAssetsDir(fs::path(BK_SOURCE_DIR) / "assets");
         engine::SettingsStore::resetShared();
         engine::World::reset();
@@ -78,8 +75,6 @@ public:
         ::Singleton<FirebaseManager>::ResetQuitState();
         ::Singleton<AnalyticService>::ResetQuitState();
         ::Singleton<DoOnMainThread>::ResetQuitState();
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
         engine::Log::setEchoToStderr(true);
     }
 
@@ -100,7 +95,7 @@ public:
     }
 
 private:
-    fs::path _dir;
+    bench::ScratchDataDir _data;  // before the world is set up, gone after it
     int _pump = 0;
 };
 
