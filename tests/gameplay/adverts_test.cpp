@@ -21,20 +21,16 @@ namespace {
 
 using Quillon::Utils::AdHelper;
 
-class AdvertsGameTest : public PlayTest {
+class AdvertsGameTest : public GameScenesTest {
 protected:
     void SetUp() override {
-        PlayTest::SetUp();
-        engine::SceneManager::registerScene("playfield-boot", -1, scenes::game::buildPlayFieldScene);
-        scenes::registerScenes();
-        InitViewController::ResetInited();
+        GameScenesTest::SetUp();
         sdk::ads::AdNetwork::ResetForTests();
         engine::CommandLine::set({});
     }
     void TearDown() override {
         sdk::ads::AdNetwork::ResetForTests();
-        InitViewController::ResetInited();
-        PlayTest::TearDown();
+        GameScenesTest::TearDown();
     }
 
     // The game from its boot scene to the title, with the adverts started (the test assets

@@ -35,8 +35,10 @@
 #include "gameplay/HeadlessPlay.h"
 #include "progress/GameSave.h"
 #include "progress/PlayerSettings.h"
+#include "scenes/Scenes.h"
 #include "scenes/game/PlayField.h"
 #include "screens/BackStack.h"
+#include "screens/InitViewController.h"
 #include "sdk/audio/NativeAudio.h"
 #include "tests/content/midi_writer.h"
 #include "tests/engine/audio_fixtures.h"
@@ -288,6 +290,23 @@ public:
     engine::Subscription judgedSub, pageSub;
     static inline std::vector<engine::ScriptedPointerEvent> pending;
     static inline int s_run = 0;
+};
+
+// A play test that starts from the game's own scenes: its boot scene at build index 0, the main
+// scene over it, the title's one-time start-up reset for each test.
+class GameScenesTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        engine::SceneManager::registerScene("playfield-boot", -1, scenes::game::buildPlayFieldScene);
+        scenes::registerScenes();
+        InitViewController::ResetInited();
+    }
+    void TearDown() override {
+        InitViewController::ResetInited();
+        engine::Engine::clearQuit();
+        PlayTest::TearDown();
+    }
 };
 
 }  // namespace play_test

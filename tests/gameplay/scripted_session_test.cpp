@@ -38,20 +38,11 @@ engine::GameObject* buttonOf(const engine::Behaviour& page, Type type) {
     return nullptr;
 }
 
-class ScriptedGameTest : public PlayTest {
+class ScriptedGameTest : public GameScenesTest {
 protected:
     void SetUp() override {
-        PlayTest::SetUp();
-        // The game's own scenes: its boot scene at build index 0, the main scene over it.
-        engine::SceneManager::registerScene("playfield-boot", -1, scenes::game::buildPlayFieldScene);
-        scenes::registerScenes();
-        InitViewController::ResetInited();
+        GameScenesTest::SetUp();
         report = dataDir / "report.json";
-    }
-    void TearDown() override {
-        InitViewController::ResetInited();
-        engine::Engine::clearQuit();
-        PlayTest::TearDown();
     }
 
     // As `beat-kitchen --headless --song N --report FILE` starts.
