@@ -18,12 +18,11 @@
 //   repeatable  true when it may be given more than once (each value is kept, in order)
 //   needs       another option it is meaningless without ("--song" for --difficulty)
 //
-// Every option given also reaches engine::CommandLine under its name without the dashes, in
-// the order given ("--song 3" → CommandLine::value("song") == "3"; a flag's value is empty):
-// a part of the game steered from the command line reads it there, so its block here only
-// checks the value. Blocks are checked in table order, so a check may rely on the options
-// above it (--song reads the song list of the --assets folder). A sub-command of the
-// executable (notes, pack, unpack) is a row of the command table in ContentCommands.cpp.
+// Every value lands typed in Options, which the program's start hands to the parts of the game
+// steered from the command line; nothing reads the raw command line after this. Blocks are
+// checked in table order, so a check may rely on the options above it (--song reads the song
+// list of the --assets folder). A sub-command of the executable (notes, pack, unpack) is a row
+// of the command table in ContentCommands.cpp.
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
@@ -223,6 +222,7 @@ const OptionSpec kOptions[] = {
          const auto& list = r.songList();
          const auto n = wholeNumber(v, std::numeric_limits<int>::max(), r.why);
          if (n && *n >= static_cast<long>(list.songs.size())) r.why = "there is no song " + v;
+         if (n && r.why.empty()) r.options.song = static_cast<int>(*n);
          return n && r.why.empty();
      },
      [](Reading& r) -> std::string {
@@ -234,10 +234,13 @@ const OptionSpec kOptions[] = {
                 (r.playerSongs ? ", then " + std::to_string(r.playerSongs) + " of your own" : std::string()) + ")";
      }},
     {"--difficulty", "NAME", Group::Run, "the difficulty of that song (default: the song list's)",
-     [](Reading&, const std::string& v) { return Quillon::Data::difficultyFromName(v).has_value(); },
+     [](Reading& r, const std::string& v) {
+         r.options.difficulty = Quillon::Data::difficultyFromName(v);
+         return r.options.difficulty.has_value();
+     },
      [](Reading&) { return "one of " + join(difficultyNames()); }, false, "--song"},
     {"--autoplay", nullptr, Group::Run, "a perfect player: press and release on each target's best time",
-     [](Reading&, const std::string&) { return true; }},
+     [](Reading& r, const std::string&) { return r.options.autoplay = true; }},
     {"--input", "FILE.json", Group::Run,
      "scripted pointer events at frame times:\n[{\"t\": 1.25, \"type\": \"down\"}, ...]",
      [](Reading& r, const std::string& v) {
@@ -254,6 +257,7 @@ const OptionSpec kOptions[] = {
          bool loaded = false;
          r.why = quietErrors([&] { loaded = engine::ScriptedInput::loadFile(v); });
          engine::ScriptedInput::clear();  // the run loads it again when it starts
+         r.options.inputFile = v;
          return loaded;
      },
      [](Reading&) -> std::string {
@@ -261,7 +265,11 @@ const OptionSpec kOptions[] = {
      }},
     {"--report", "FILE.json", Group::Run,
      "the final state, score, coins and every judged input,\nwritten when the run ends",
-     writableFileName, [](Reading&) -> std::string { return "a file name in an existing folder"; }},
+     [](Reading& r, const std::string& v) {
+         r.options.reportFile = v;
+         return writableFileName(r, v);
+     },
+     [](Reading&) -> std::string { return "a file name in an existing folder"; }},
     {"--seconds", "S", Group::Run, "stop after S seconds of game time",
      [](Reading& r, const std::string& v) {
          r.options.seconds = seconds(v);
@@ -292,6 +300,7 @@ const OptionSpec kOptions[] = {
          if (eq == std::string::npos || !seconds(v.substr(0, eq)) || eq + 1 >= v.size()) return false;
          std::error_code ec;
          if (!fs::exists(v.substr(eq + 1), ec)) r.why = v.substr(eq + 1) + " does not exist";
+         if (r.why.empty()) r.options.drops.push_back({*seconds(v.substr(0, eq)), v.substr(eq + 1)});
          return r.why.empty();
      },
      [](Reading&) -> std::string { return "TIME=FILE with TIME a number of seconds, 0 or more (such as 5=song.mp3)"; },
@@ -299,7 +308,10 @@ const OptionSpec kOptions[] = {
 
     {"--ads", "MODE", Group::Run,
      "how the adverts answer: watch (they play to their end; headless,\nthey close by themselves), fail (every load and show\nfails), silent (the network never answers); default watch",
-     [](Reading&, const std::string& v) { return sdk::ads::answerFromName(v).has_value(); },
+     [](Reading& r, const std::string& v) {
+         r.options.ads = sdk::ads::answerFromName(v);
+         return r.options.ads.has_value();
+     },
      [](Reading&) -> std::string { return "one of watch, fail, silent"; }},
     {"--ads-settings", "FILE.json", Group::Run,
      "the local ad network's behaviour: fill, load latency, failure\ncodes, never answering, the order of a video's events",
@@ -316,22 +328,31 @@ const OptionSpec kOptions[] = {
              return false;
          }
          const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-         return sdk::ads::AdSettings::parse(text, r.why).has_value();
+         r.options.adsSettings = sdk::ads::AdSettings::parse(text, r.why);
+         return r.options.adsSettings.has_value();
      },
      [](Reading&) -> std::string {
          return "a readable JSON object such as {\"rewarded_video\": {\"fill\": 0}} (see the README)";
      }},
     {"--ads-banner", "SIDE", Group::Run, "ask for a banner advert at the top or bottom once adverts have started",
-     [](Reading&, const std::string& v) { return v == "top" || v == "bottom"; },
+     [](Reading& r, const std::string& v) {
+         if (v == "top") r.options.adsBanner = scenes::BannerSide::Top;
+         if (v == "bottom") r.options.adsBanner = scenes::BannerSide::Bottom;
+         return r.options.adsBanner.has_value();
+     },
      [](Reading&) -> std::string { return "top or bottom"; }},
 
     // ---- Developer
     {"--gm", nullptr, Group::Developer,
      "show the GM console (the FPS box and \"Open GM\"), whatever the build\nsettings say",
-     [](Reading&, const std::string&) { return true; }},
+     [](Reading& r, const std::string&) { return r.options.gm = true; }},
     {"--gm-exec", "T=COMMAND", Group::Developer,
      "run a GM console command at game time T, the result to the log\n(repeatable; also headless)",
-     [](Reading&, const std::string& v) { return Brantle::GMConsole::parseTimedCommand(v).has_value(); },
+     [](Reading& r, const std::string& v) {
+         auto command = Brantle::GMConsole::parseTimedCommand(v);
+         if (command) r.options.gmExec.push_back(std::move(*command));
+         return command.has_value();
+     },
      [](Reading&) -> std::string {
          return "TIME=COMMAND with TIME a number of seconds, 0 or more, and a console command (such as "
                 "\"1=adsfull\")";
@@ -459,14 +480,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else
             error = "unexpected argument '" + first + "' (see --help)";
         return std::nullopt;
-    }
-
-    // The options as given, for engine::CommandLine.
-    std::map<const CLI::Option*, size_t> used;
-    for (const CLI::Option* o : p.cli.parse_order()) {
-        const OptionSpec* spec = p.specOf.at(o);
-        const std::string name = spec->name + 2;
-        r.options.all.emplace_back(name, spec->value ? o->results().at(used[o]++) : "");
     }
 
     // Every value checked, in table order.

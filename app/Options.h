@@ -1,14 +1,26 @@
-// The game's command line: parsing, checking and the --help text.
+// The game's command line: parsing, checking and the --help text. What it gives is one typed
+// value, Options, which the program's start hands to every part of the game steered from the
+// command line (runGame in Run.cpp); nothing else reads the command line.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "content/NoteData.h"
+#include "devtools/CommandLineCommands.h"
+#include "scenes/Scenes.h"
+#include "sdk/ads/AdSettings.h"
 
 namespace app {
 
 struct Screenshot {
+    double time_sec;
+    std::string path;
+};
+
+// --drop T=FILE: a file dropped onto the window at game time T.
+struct TimedDrop {
     double time_sec;
     std::string path;
 };
@@ -23,8 +35,23 @@ struct Options {
     std::string assetsDir;
     std::string dataDir;
     std::string scene;  // a scene to open instead of the boot scene (e.g. "ui-gallery")
-    // Every option as given, for the parts of the game that read their own (--song, --report ...).
-    std::vector<std::pair<std::string, std::string>> all;
+
+    // ---- a run steered from the command line
+    std::optional<int> song;                               // --song: start it at once
+    std::optional<Quillon::Data::Difficulty> difficulty;  // --difficulty of that song
+    bool autoplay = false;
+    std::string inputFile;   // --input: scripted pointer events (empty: none)
+    std::string reportFile;  // --report (empty: none)
+    std::vector<TimedDrop> drops;
+
+    // ---- adverts
+    std::optional<sdk::ads::Answer> ads;         // --ads, over the answer of --ads-settings
+    std::optional<sdk::ads::AdSettings> adsSettings;
+    std::optional<scenes::BannerSide> adsBanner;
+
+    // ---- developer
+    bool gm = false;  // the GM console shown whatever the build settings say
+    std::vector<Brantle::GMConsole::TimedCommand> gmExec;
 };
 
 // Reads and checks the whole command line before anything starts. On a value that cannot be

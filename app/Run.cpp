@@ -13,16 +13,17 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/render/Renderer.h"
-#include "gameplay/HeadlessPlay.h"
+#include "harness/HeadlessPlay.h"
 #include "progress/PlayerSettings.h"
 #include "scenes/Scenes.h"
+#include "sdk/ads/AdNetwork.h"
+#include "services/GameInitialManager.h"
 
 namespace app {
 namespace {
@@ -31,7 +32,8 @@ constexpr double kHeadlessFrame_sec = 1.0 / 60.0;
 // A long stall (a dragged window, a debugger) must not become one giant frame.
 constexpr double kMaxFrame_sec = 0.1;
 
-void joinFrameLoop(bool headless) {
+void joinFrameLoop(const Options& options) {
+    const bool headless = options.headless;
     using engine::Engine;
     using engine::FramePhase;
     if (!headless) Engine::addHook(FramePhase::Input, [] { engine::Platform::pumpEvents(); });
@@ -41,10 +43,9 @@ void joinFrameLoop(bool headless) {
     Engine::addHook(FramePhase::Input, [] { engine::Requests::pumpMainThread(); });
     // --drop T=FILE: the file goes into the window's event queue at game time T and arrives through
     // the next frame's events, as a drop from the desktop does.
-    for (const std::string& drop : engine::CommandLine::values("drop")) {
-        const auto eq = drop.find('=');
-        const double at_sec = std::stod(drop.substr(0, eq));
-        auto pending = std::make_shared<std::string>(drop.substr(eq + 1));
+    for (const TimedDrop& drop : options.drops) {
+        const double at_sec = drop.time_sec;
+        auto pending = std::make_shared<std::string>(drop.path);
         Engine::addHook(FramePhase::Input, [at_sec, pending] {
             if (pending->empty() || engine::Time::timeAsDouble() + Engine::upcomingDelta() < at_sec) return;
             engine::Platform::pushFileDrop(*pending);
@@ -53,7 +54,7 @@ void joinFrameLoop(bool headless) {
     }
     Engine::addHook(FramePhase::Input, [] { engine::Mixer::get().advanceFrame(Engine::upcomingDelta()); });
     // --gm-exec T=COMMAND: console commands at their frame times.
-    Brantle::GMConsole::scheduleCommandLineCommands();
+    Brantle::GMConsole::scheduleCommandLineCommands(options.gmExec);
 }
 
 bool openStartScene(const Options& options) {
@@ -124,15 +125,29 @@ void runHeadless(const Options& options) {
         engine::Log::warning("A screenshot was asked for a time the run did not reach");
 }
 
+// Every part of the game steered from the command line gets its share of the options here,
+// before anything starts; none reads the command line itself.
+void handOut(const Options& options) {
+    // The command line's song, autoplayer and report hold from the first frame, whatever
+    // scene opens and however soon the run ends.
+    HeadlessPlay::start({options.song, options.difficulty, options.autoplay, options.reportFile,
+                         !options.inputFile.empty()});
+    // --ads-settings, with --ads over its answer.
+    if (options.adsSettings || options.ads) {
+        sdk::ads::AdSettings ads = options.adsSettings.value_or(sdk::ads::AdSettings{});
+        if (options.ads) ads.answer = *options.ads;
+        sdk::ads::AdNetwork::Configure(ads);
+    }
+    scenes::setStartBanner(options.adsBanner);
+    Quillon::Utils::GameInitialManager::AlwaysShowGM = options.gm;
+}
+
 }  // namespace
 
 int runGame(const Options& options) {
     if (!options.assetsDir.empty()) engine::Paths::setAssetsDir(options.assetsDir);
     if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
-    engine::CommandLine::set(options.all);
-    // The command line's song, autoplayer and report hold from the first frame, whatever
-    // scene opens and however soon the run ends.
-    HeadlessPlay::applyCommandLineOnce();
+    handOut(options);
 #ifdef BK_VERSION
     engine::Device::setApplication("", BK_VERSION, "");  // one version: project(... VERSION) in CMakeLists.txt
 #endif
@@ -152,9 +167,8 @@ int runGame(const Options& options) {
     // Nobody hears a headless run: its music is scanned for its length, not decoded.
     if (options.headless) engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);
     else engine::Mixer::get().openDevice();
-    if (const auto script = engine::CommandLine::value("input"); script && !engine::ScriptedInput::loadFile(*script))
-        return 1;
-    joinFrameLoop(options.headless);
+    if (!options.inputFile.empty() && !engine::ScriptedInput::loadFile(options.inputFile)) return 1;
+    joinFrameLoop(options);
     if (!openStartScene(options)) return 1;
 
     for (const Screenshot& s : options.screenshots) engine::Renderer::requestScreenshotAt(s.time_sec, s.path);

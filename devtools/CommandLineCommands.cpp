@@ -10,7 +10,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/platform/CommandLine.h"
 
 namespace Brantle::GMConsole {
 
@@ -42,11 +41,9 @@ std::string runConsoleCommand(const std::string& text) {
     return result;
 }
 
-int scheduleCommandLineCommands() {
-    auto due = std::make_shared<std::vector<TimedCommand>>();
-    for (const std::string& value : engine::CommandLine::values("gm-exec"))
-        if (auto command = parseTimedCommand(value)) due->push_back(std::move(*command));
-    if (due->empty()) return 0;
+int scheduleCommandLineCommands(std::vector<TimedCommand> commands) {
+    if (commands.empty()) return 0;
+    auto due = std::make_shared<std::vector<TimedCommand>>(std::move(commands));
     // After the frame's updates and routines, at the first frame whose time has reached T (the
     // frame clock is a sum of inexact frame lengths: a microsecond of slack finds that frame).
     return engine::Engine::addHook(engine::FramePhase::Animate, [due] {

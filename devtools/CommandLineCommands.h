@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Brantle::GMConsole {
 
@@ -21,10 +22,9 @@ struct TimedCommand {
 // otherwise.
 std::optional<TimedCommand> parseTimedCommand(std::string_view value);
 
-// Joins the frame loop with every --gm-exec of engine::CommandLine. Call once, after the
-// command line is set. Returns the frame hook's id (for engine::Engine::removeHook), 0 when
-// there is no command.
-int scheduleCommandLineCommands();
+// Joins the frame loop with the commands of every --gm-exec, in the order given. Call once.
+// Returns the frame hook's id (for engine::Engine::removeHook), 0 when there is no command.
+int scheduleCommandLineCommands(std::vector<TimedCommand> commands);
 
 // Runs one command text as the console would, with or without a console in the scene.
 std::string runConsoleCommand(const std::string& text);

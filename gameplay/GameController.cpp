@@ -13,7 +13,6 @@
 #include "engine/core/SystemClock.h"
 #include "engine/core/Time.h"
 #include "gameplay/Enemy.h"
-#include "gameplay/HeadlessPlay.h"
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
 #include "audio/AppAudioController.h"
@@ -82,7 +81,6 @@ void GameController::awake() {
         const GameController* gc = Instance();
         return gc ? gc->currentSongProfile : nullptr;
     };
-    HeadlessPlay::applyCommandLineOnce();
 }
 
 void GameController::onEnable() {
@@ -159,7 +157,7 @@ void GameController::init() {
         currentSongProfile = songProfiles.empty() ? nullptr : songProfiles.front();
     }
     if (ContinueDifficulty && currentSongProfile) currentSongProfile->difficulty = *ContinueDifficulty;
-    HeadlessPlay::applyDifficulty(*this);
+    OnSongsReady.raise(*this);
     _sushi.clear();
     updateCoinsUI();
     updateScoreUI();

@@ -85,6 +85,13 @@ public:
     static inline engine::Event<const std::string&> OnSongFailedToLoad;
     // Raised when a watched video has unlocked a song (its fileName).
     static inline engine::Event<const std::string&> OnSongUnlocked;
+    // Raised by init once the songs are known and the current one chosen (a headless run sets
+    // the difficulty it was told to play here, after every reload).
+    static inline engine::Event<GameController&> OnSongsReady;
+    // The start routine of a stage the player plays (not a replay being watched) begins, and
+    // its music starts: with when the song's start is (or will be) heard, on the frame clock.
+    static inline engine::Event<double> OnStageStarting;
+    static inline engine::Event<double> OnMusicStarting;
 
     // ---- scene references ----
     MusicController* musicController = nullptr;

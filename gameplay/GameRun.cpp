@@ -12,7 +12,6 @@
 #include "engine/input/ScriptedInput.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
-#include "gameplay/HeadlessPlay.h"
 #include "progress/BestScores.h"
 #include "screens/InGameViewController.h"
 
@@ -37,7 +36,7 @@ void GameController::startRun() {
     _recordingOn = _stageFromStart && !_watching;
     _linedUpOn = origin;
     if (_watching) lineUpReplay(origin);
-    else HeadlessPlay::stageStarting(origin);
+    else OnStageStarting.raise(origin);
     if (auto* hud = InGameViewController::GetInstance()) {
         hud->openPauseButton();
         hud->showReplayMark(_watching);
@@ -51,7 +50,7 @@ void GameController::musicStarts() {
     const double origin = static_cast<double>(startStageTime) - InitialMusicTime;
     _recording.origin_sec = origin;
     if (_watching && origin != _linedUpOn) engine::ScriptedInput::shiftPending(origin - _linedUpOn);
-    if (!_watching) HeadlessPlay::musicStarting(origin);
+    if (!_watching) OnMusicStarting.raise(origin);
 }
 
 void GameController::lineUpReplay(double origin_sec) {

@@ -12,7 +12,6 @@
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Secrets.h"
 #include "progress/GameSaveKeeper.h"
 #include "scenes/Scenes.h"
@@ -63,8 +62,8 @@ void buildAdverts() {
         AdHelper* ads = AdHelper::Instance();
         if (!ads) return;
         ads->Initialize(appKey, tracker);
-        if (const auto side = engine::CommandLine::value("ads-banner"))
-            ads->ShowBannerAds(RewardType::Ruby, *side == "top" ? AdsBannerPosition::TOP : AdsBannerPosition::BOTTOM);
+        if (const auto side = startBanner())
+            ads->ShowBannerAds(RewardType::Ruby, *side == BannerSide::Top ? AdsBannerPosition::TOP : AdsBannerPosition::BOTTOM);
     });
     engine::GameObject* cpro = survivor(sdk::crosspromo::kReceiverObject);
     auto* helper = cpro->addComponent<Quillon::CrossPromotion::InHouseCrossPromotionHelper>();

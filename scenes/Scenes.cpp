@@ -11,6 +11,14 @@
 #include "scenes/screens/ScreenBuilders.h"
 
 namespace scenes {
+namespace {
+
+std::optional<BannerSide> s_startBanner;
+
+}  // namespace
+
+void setStartBanner(std::optional<BannerSide> side) { s_startBanner = side; }
+std::optional<BannerSide> startBanner() { return s_startBanner; }
 
 void registerScenes() {
     AudioAssets::registerTemplates();

@@ -2,6 +2,8 @@
 // the developer scenes opened with --scene.
 #pragma once
 
+#include <optional>
+
 namespace scenes {
 
 inline constexpr const char* kBootScene = "boot";
@@ -9,5 +11,11 @@ inline constexpr const char* kMainScene = "main";
 
 // Registers every scene and template with the engine. Call once at start.
 void registerScenes();
+
+// --ads-banner: a banner asked for as soon as the adverts have started (nothing in the game
+// asks for one), and the side the screens make room for. Set before the boot scene opens.
+enum class BannerSide { Top, Bottom };
+void setStartBanner(std::optional<BannerSide> side);
+std::optional<BannerSide> startBanner();
 
 }  // namespace scenes

@@ -2,7 +2,6 @@
 #include "services/GameInitialManager.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Device.h"
 #include "sdk/analytics/EventStore.h"
 #include "sdk/analytics/Params.h"
@@ -32,7 +31,7 @@ void GameInitialManager::ShowLog(std::string_view text) {
 
 void GameInitialManager::ShowGM(bool show) {
     // --gm on the command line keeps the console shown, whatever the settings say.
-    if (engine::GameObject* gm = gmCommand.get()) gm->setActive(show || engine::CommandLine::has("gm"));
+    if (engine::GameObject* gm = gmCommand.get()) gm->setActive(show || AlwaysShowGM);
 }
 
 void GameInitialManager::readSettings() {

@@ -44,6 +44,8 @@ public:
     // "GameInitialManager->" + text on the engine log (warning) while IsCanShowLog.
     static void ShowLog(std::string_view text);
     void ShowGM(bool show);
+    // --gm: the console stays shown whatever the settings say (set by the program's start).
+    static inline bool AlwaysShowGM = false;
 
     // The start-up of this run, without making one; none before the boot scene made it.
     static GameInitialManager* Live() { return s_live.get(); }

@@ -33,7 +33,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
 #include "engine/render/Font.h"
@@ -42,7 +41,7 @@
 #include "engine/store/SettingsStore.h"
 #include "content/MusicController.h"
 #include "gameplay/GameController.h"
-#include "gameplay/HeadlessPlay.h"
+#include "harness/HeadlessPlay.h"
 #include "gameplay/StageGenerator.h"
 #include "progress/GameSave.h"
 #include "scenes/MainScene.h"
@@ -136,9 +135,7 @@ void freshGame(const Chart& chart, bool render) {
     GameController::ContinueSongIndex = -1;
     GameController::ContinueScore = -1;
     HeadlessPlay::reset();
-    engine::CommandLine::set({{"song", std::to_string(chart.songIndex)},
-                              {"difficulty", std::string(Quillon::Data::difficultyName(chart.difficulty))},
-                              {"autoplay", ""}});
+    HeadlessPlay::start({.song = chart.songIndex, .difficulty = chart.difficulty, .autoplay = true, .reportFile = {}});
     engine::Engine::setHeadless(true);
     engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);  // as the game's headless runs
     g_hooks.push_back(engine::Engine::addHook(engine::FramePhase::Input, [] { engine::Requests::pumpMainThread(); }));

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ads/BannerViewController.h"
-#include "engine/platform/CommandLine.h"
+#include "scenes/Scenes.h"
 #include "scenes/adverts/Adverts.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "scenes/screens/UiBuild.h"
@@ -57,9 +57,9 @@ void follow(BannerViewController& controller, engine::GameObject* parent, std::i
 BannerViewController* buildBannerController() {
     engine::GameObject* object = engine::GameObject::create("BannerViewController");
     auto* controller = object->addComponent<BannerViewController>();
-    const auto side = engine::CommandLine::value("ads-banner");
-    controller->position = side && *side == "top" ? BannerViewController::Position::Top
-                                                  : BannerViewController::Position::Bottom;
+    const auto side = startBanner();
+    controller->position = side == BannerSide::Top ? BannerViewController::Position::Top
+                                                   : BannerViewController::Position::Bottom;
     return controller;
 }
 

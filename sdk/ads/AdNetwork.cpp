@@ -7,7 +7,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Device.h"
 #include "engine/render/Renderer.h"
 #include "sdk/ads/AdOverlay.h"
@@ -61,32 +60,11 @@ const char* unitName(AdUnit unit) {
     return "?";
 }
 
-// The command line's settings: --ads-settings FILE, then --ads MODE over them.
-AdSettings commandLineSettings() {
-    AdSettings settings;
-    if (const auto file = engine::CommandLine::value("ads-settings")) {
-        std::ifstream in(*file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string why;
-        if (!in && !in.eof()) why = "cannot be read";
-        std::optional<AdSettings> parsed;
-        if (why.empty()) parsed = AdSettings::parse(text.str(), why);
-        if (parsed) settings = *parsed;
-        else engine::Log::error("Ad network settings " + *file + ": " + why + "; the defaults are used");
-    }
-    if (const auto mode = engine::CommandLine::value("ads")) {
-        if (const auto answer = answerFromName(*mode)) settings.answer = *answer;
-        else engine::Log::error("Ad network: --ads " + *mode + " is not watch, fail or silent; adverts are watched");
-    }
-    return settings;
-}
-
 State& ready() {
     State& s = S();
     if (!s.settingsKnown) {
         s.settingsKnown = true;
-        s.settings = commandLineSettings();
+        s.settings = AdSettings{};  // none configured (the program's start gives the command line's)
         s.fillDraws.seed(s.settings.seed);
     }
     if (!s.installed) {

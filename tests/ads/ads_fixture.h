@@ -15,7 +15,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/platform/CommandLine.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/crosspromo/InHouseAdsPlugin.h"
 #include "services/AnalyticService.h"
@@ -78,7 +77,6 @@ protected:
     void SetUp() override {
         StandInTest::SetUp();
         engine::Paths::setAssetsDir(std::filesystem::path(BK_SOURCE_DIR) / "assets");
-        engine::CommandLine::set({});
         engine::Input::reset();
         Development::SetActiveLog(true);
         SingletonQuitStates::ResetAll();  // the services a test made before may start again
@@ -97,7 +95,6 @@ protected:
         AdHelper::ResetProviderMakers();
         sdk::ads::AdNetwork::ResetForTests();
         sdk::crosspromo::resetForTests();
-        engine::CommandLine::set({});
         engine::Input::reset();
         StandInTest::TearDown();
     }

@@ -50,8 +50,10 @@ protected:
 
     // A headless run's command line, and what the boot scene makes of it: the start-up with the
     // shipped build settings, which starts the orchestration (and so the adapter) at 0.1 s.
-    void start(std::vector<std::pair<std::string, std::string>> options) {
-        engine::CommandLine::set(std::move(options));
+    void start(sdk::ads::Answer answer, std::vector<Brantle::GMConsole::TimedCommand> commands) {
+        sdk::ads::AdSettings settings;
+        settings.answer = answer;
+        sdk::ads::AdNetwork::Configure(settings);
         AdHelper::SetProviderMaker(AdsIronSource::NAME, [this] { return std::make_unique<WatchedAdapter>(&asks); });
         Quillon::Utils::AdvertStart::Register([](const std::string& key, Quillon::Utils::UserPropertiesTracker* t) {
             if (AdHelper* ads = AdHelper::Instance()) ads->Initialize(key, t);
@@ -59,7 +61,7 @@ protected:
         engine::GameObject* o = engine::GameObject::create("GameInitialManager");
         o->addComponent<Quillon::Utils::GameInitialManager>()->settingJson =
             Quillon::Utils::TextAsset::Load("BuildGame/BuildSetting.json");
-        commandHook = Brantle::GMConsole::scheduleCommandLineCommands();
+        commandHook = Brantle::GMConsole::scheduleCommandLineCommands(std::move(commands));
     }
 
     // Seconds of the run's clock at which an analytics record was written.
@@ -72,7 +74,7 @@ protected:
 };
 
 TEST_F(ConsoleAdverts, AnInterstitialOfASilentNetworkIsAskedFiveTimesThreeSecondsApartAndFails12SecondsLater) {
-    start({{"ads", "silent"}, {"gm-exec", "1=adsfull"}});
+    start(sdk::ads::Answer::Silent, {{1, "adsfull"}});
     seconds(0.9);
     ASSERT_EQ(helper->InterstitialProviderCount(), 1) << "the adapter started at 0.1 s";
     EXPECT_TRUE(asks.empty());
@@ -91,7 +93,7 @@ TEST_F(ConsoleAdverts, AnInterstitialOfASilentNetworkIsAskedFiveTimesThreeSecond
 }
 
 TEST_F(ConsoleAdverts, AWatchedVideoLogsTheWatchedLineAndABannerShows) {
-    start({{"ads", "watch"}, {"gm-exec", "4=adsreward"}, {"gm-exec", "20=adsbanner"}});
+    start(sdk::ads::Answer::Watch, {{4, "adsreward"}, {20, "adsbanner"}});
     engine::LogCapture log;
     seconds(4.1);
     EXPECT_TRUE(sdk::ads::AdOverlay::isOpen()) << "the video plays";

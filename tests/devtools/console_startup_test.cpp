@@ -7,7 +7,6 @@
 #include "devtools/CommandLineCommands.h"
 #include "devtools/ConsoleCommands.h"
 #include "devtools/GMCommandMobileConsole.h"
-#include "engine/platform/CommandLine.h"
 #include "tests/ads/ads_fixture.h"
 #include "tests/services/services_fixture.h"
 
@@ -18,7 +17,7 @@ using Brantle::GMConsole::GMCommandMobileConsole;
 class ConsoleStartUp : public bktest::ServicesTest {
 protected:
     void TearDown() override {
-        engine::CommandLine::set({});
+        Quillon::Utils::GameInitialManager::AlwaysShowGM = false;
         Brantle::GMConsole::ConsoleCommands::Clear();
         Quillon::Utils::AdHelper::ResetProviderMakers();
         ServicesTest::TearDown();
@@ -45,7 +44,7 @@ class ConsoleShown : public ConsoleStartUp, public ::testing::WithParamInterface
 
 TEST_P(ConsoleShown, TheBuildSettingOrGmOnTheCommandLineShowsTheConsole) {
     const ShowCase& c = GetParam();
-    if (c.gmFlag) engine::CommandLine::set({{"gm", ""}});
+    Quillon::Utils::GameInitialManager::AlwaysShowGM = c.gmFlag;
     std::optional<Quillon::Utils::TextAsset> settings;
     if (c.settings) settings = asset(std::string(c.settings) == "shipped" ? settingsWith({})
                                      : std::string(c.settings) == "gm tool" ? settingsWith({{"enable_gm_tool", true}})

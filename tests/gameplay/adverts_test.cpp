@@ -26,7 +26,6 @@ protected:
     void SetUp() override {
         GameScenesTest::SetUp();
         sdk::ads::AdNetwork::ResetForTests();
-        engine::CommandLine::set({});
     }
     void TearDown() override {
         sdk::ads::AdNetwork::ResetForTests();

@@ -26,13 +26,12 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
 #include "engine/store/SettingsStore.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
-#include "gameplay/HeadlessPlay.h"
+#include "harness/HeadlessPlay.h"
 #include "progress/GameSave.h"
 #include "progress/PlayerSettings.h"
 #include "scenes/Scenes.h"
@@ -166,7 +165,6 @@ public:
         resetWorld();
         GameSave::Unload();
         resetStatics();
-        engine::CommandLine::set({});
         HeadlessPlay::reset();
         engine::Engine::setHeadless(true);
         engine::Mixer::get().openHeadless();

@@ -74,7 +74,7 @@ TEST_P(SavesOnABadDisk, TheSongPlaysOnTheNoticeSaysWhyAndTheSaveLandsOnceTheDisk
     GameSave::CurrentGameData().coins = 100;
     GameSave::SaveGameData();
 
-    engine::CommandLine::set({{"song", std::to_string(kWalk)}, {"autoplay", ""}});
+    HeadlessPlay::start({.song = kWalk, .difficulty = {}, .autoplay = true, .reportFile = {}});
     openMainScene();
     ASSERT_TRUE(GameSaveKeeper::Instance());
     ASSERT_TRUE(untilPlaying());

@@ -47,7 +47,7 @@ protected:
 
     // As `beat-kitchen --headless --song N --report FILE` starts.
     void startGame(int song) {
-        engine::CommandLine::set({{"song", std::to_string(song)}, {"report", report.string()}});
+        HeadlessPlay::start({.song = song, .difficulty = {}, .autoplay = false, .reportFile = report.string()});
         engine::SceneManager::loadSceneNow(scenes::kBootScene);
         frames(1);
     }

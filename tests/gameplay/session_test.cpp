@@ -449,7 +449,7 @@ TEST_F(PlayTest, TheKitchenBoardShowsTheCoinsLeftAfterASpin) {
 
 TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
     const fs::path report = dataDir / "report.json";
-    engine::CommandLine::set({{"song", "1"}, {"autoplay", ""}, {"report", report.string()}});
+    HeadlessPlay::start({.song = 1, .difficulty = {}, .autoplay = true, .reportFile = report.string()});
     const int coinsBefore = GameSave::CurrentGameData().coins;
     open();
     ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 30));
@@ -483,7 +483,7 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
 }
 
 TEST_F(PlayTest, DifficultyFromTheCommandLine) {
-    engine::CommandLine::set({{"song", "0"}, {"difficulty", "Normal"}});
+    HeadlessPlay::start({.song = 0, .difficulty = Quillon::Data::Difficulty::Normal, .autoplay = false, .reportFile = {}});
     open();
     ASSERT_TRUE(gc()->currentSongProfile);
     EXPECT_EQ(gc()->currentSongProfile->fileName, "taps");

@@ -15,7 +15,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/platform/CommandLine.h"
 #include "engine/platform/Paths.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/ads/AdOverlay.h"
@@ -39,7 +38,6 @@ protected:
         engine::Input::reset();
         engine::Engine::setHeadless(true);
         engine::Paths::setAssetsDir(fs::path(BK_SOURCE_DIR) / "assets");
-        engine::CommandLine::set({});
         // The test's pointer lands before the network's hooks (installed at its first use).
         inputHook = engine::Engine::addHook(engine::FramePhase::Input, [this] {
             if (feed) {
@@ -55,7 +53,6 @@ protected:
         subs.reset();
         AdNetwork::ResetForTests();
         engine::Engine::removeHook(inputHook);
-        engine::CommandLine::set({});
         engine::Engine::setHeadless(false);
         engine::Input::reset();
         engine::Log::setEchoToStderr(true);
@@ -153,25 +150,6 @@ TEST(AdSettingsTest, ReadsEveryKeyAndRefusesWhatItCannotUseNamingTheKey) {
         why.clear();
         EXPECT_FALSE(AdSettings::parse(r.json, why)) << r.json;
         EXPECT_NE(why.find(r.named), std::string::npos) << r.json << " -> " << why;
-    }
-}
-
-TEST_F(AdNetworkTest, AFileItCannotReadOrUseLeavesTheDefaultsWithOneErrorNamingIt) {
-    const fs::path dir = fs::temp_directory_path() / "bk-ads-settings";
-    fs::create_directories(dir);
-    std::ofstream(dir / "damaged.json") << R"({"interstitial": {"fill": 7}})";
-    for (const fs::path& file : {dir / "missing.json", dir / "damaged.json"}) {
-        AdNetwork::ResetForTests();
-        engine::CommandLine::set({{"ads-settings", file.string()}, {"ads", "fail"}});
-        engine::LogCapture log;
-        const AdSettings& s = AdNetwork::Settings();
-        EXPECT_EQ(s.interstitial.fill, 1) << "the defaults";
-        EXPECT_EQ(s.answer, sdk::ads::Answer::Fail) << "--ads still applies";
-        const std::string all = log.all();
-        int errors = 0;
-        for (size_t at = all.find("[error]"); at != std::string::npos; at = all.find("[error]", at + 1)) ++errors;
-        EXPECT_EQ(errors, 1) << file;
-        EXPECT_TRUE(log.contains(file.string())) << "the error names the file";
     }
 }
 

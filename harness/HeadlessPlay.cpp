@@ -1,7 +1,6 @@
 // Headless play: the command-line start of a song, the autoplayer, the judgment report.
-#include "gameplay/HeadlessPlay.h"
+#include "harness/HeadlessPlay.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/platform/CommandLine.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
 #include "progress/GameSave.h"
@@ -26,6 +24,7 @@ struct Session {
     int songIndex = -1;
     std::optional<Quillon::Data::Difficulty> difficulty;
     bool autoplay = false;
+    bool scripted = false;
     int autoplayHook = 0;
     int64_t pressedFrame = -1;
     int actedStep = -100;
@@ -39,7 +38,7 @@ struct Session {
     // What the adverts did ({t, kind, event}) and the songs a watched video unlocked.
     nlohmann::json adverts = nlohmann::json::array();
     std::vector<std::string> unlocked;
-    engine::Subscription judgedSub, pageSub, failedSub, advertSub, unlockedSub;
+    engine::Subscription judgedSub, pageSub, failedSub, advertSub, unlockedSub, songsSub, stageSub, musicSub;
 };
 
 Session& session() {
@@ -108,50 +107,12 @@ void songFailed(const std::string& reason) {
     if (engine::Engine::headless() && s.songIndex >= 0) engine::Engine::requestQuit();
 }
 
-}  // namespace
-
-void HeadlessPlay::applyCommandLineOnce() {
+// A stage's start routine begins; origin_sec is when its song's start will be heard. A script
+// that is a replay (its next event is a release with nothing held: the replay's origin) is
+// lined up on the first such stage, so a run recorded at any time replays.
+void stageStarting(double origin_sec) {
     Session& s = session();
-    if (s.applied) return;
-    s.applied = true;
-    using engine::CommandLine;
-    if (const auto song = CommandLine::value("song")) {
-        char* end = nullptr;
-        const long index = std::strtol(song->c_str(), &end, 10);
-        if (song->empty() || *end != '\0' || index < 0) {
-            engine::Log::error("--song needs a song index (0, 1, ...), not '" + *song + "'");
-        } else {
-            s.songIndex = static_cast<int>(index);
-            GameController::ContinueSongIndex = s.songIndex;
-            GameController::AutoStart = true;
-        }
-    }
-    if (const auto name = CommandLine::value("difficulty")) {
-        s.difficulty = Quillon::Data::difficultyFromName(*name);
-        if (!s.difficulty)
-            engine::Log::error("--difficulty must be one of SuperEasy, Easy, Normal, Advanced, SuperHard, not '" +
-                               *name + "'");
-    }
-    if (CommandLine::has("autoplay") && !s.autoplay) {
-        s.autoplay = true;
-        s.autoplayHook = engine::Engine::addHook(engine::FramePhase::Input, autoplayFrame);
-    }
-    if (const auto path = CommandLine::value("report")) s.reportPath = *path;
-    s.judgedSub = GameController::OnJudged.subscribe(
-        [](const GameController::Judgment& j) { session().judgments.push_back(j); });
-    s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
-    s.failedSub = GameController::OnSongFailedToLoad.subscribe(songFailed);
-    s.advertSub = Quillon::Utils::AdHelper::OnAdvertEvent.subscribe([](const char* kind, const char* event) {
-        session().adverts.push_back({{"t", engine::Time::time()}, {"kind", kind}, {"event", event}});
-    });
-    s.unlockedSub = GameController::OnSongUnlocked.subscribe(
-        [](const std::string& fileName) { session().unlocked.push_back(fileName); });
-    s.quitHook = engine::Engine::addHook(engine::FramePhase::Quit, [] { HeadlessPlay::finish(); });
-}
-
-void HeadlessPlay::stageStarting(double origin_sec) {
-    Session& s = session();
-    if (s.replayLinedUp || !engine::CommandLine::has("input")) return;
+    if (s.replayLinedUp || !s.scripted) return;
     s.replayLinedUp = true;
     const auto pending = engine::ScriptedInput::pending();
     if (pending.empty() || pending.front().down || engine::Input::pointerHeld()) return;
@@ -164,7 +125,9 @@ void HeadlessPlay::stageStarting(double origin_sec) {
     engine::Log::info("The input script is a replay: lined up on this stage (moved by " + std::to_string(shift) + " s)");
 }
 
-void HeadlessPlay::musicStarting(double origin_sec) {
+// Its music starts: origin_sec is when the song's start is heard, now known to the frame (the
+// start routine's wait may end a frame after the time it was asked for).
+void musicStarting(double origin_sec) {
     Session& s = session();
     if (!s.linedUpOn) return;
     const double late = origin_sec - *s.linedUpOn;
@@ -172,10 +135,44 @@ void HeadlessPlay::musicStarting(double origin_sec) {
     if (late != 0) engine::ScriptedInput::shiftPending(late);
 }
 
-void HeadlessPlay::applyDifficulty(GameController& controller) {
+// The --difficulty of the --song, set on the selected song after every reload.
+void applyDifficulty(GameController& controller) {
     const Session& s = session();
     if (!s.difficulty || s.songIndex < 0 || s.songIndex >= static_cast<int>(controller.songProfiles.size())) return;
     controller.songProfiles[s.songIndex]->difficulty = *s.difficulty;
+}
+
+}  // namespace
+
+void HeadlessPlay::start(const HeadlessPlayOptions& options) {
+    Session& s = session();
+    if (s.applied) return;
+    s.applied = true;
+    if (options.song) {
+        s.songIndex = *options.song;
+        GameController::ContinueSongIndex = s.songIndex;
+        GameController::AutoStart = true;
+    }
+    s.difficulty = options.difficulty;
+    s.scripted = options.scripted;
+    if (options.autoplay) {
+        s.autoplay = true;
+        s.autoplayHook = engine::Engine::addHook(engine::FramePhase::Input, autoplayFrame);
+    }
+    s.reportPath = options.reportFile;
+    s.judgedSub = GameController::OnJudged.subscribe(
+        [](const GameController::Judgment& j) { session().judgments.push_back(j); });
+    s.pageSub = GameController::OnPageOpened.subscribe(pageOpened);
+    s.failedSub = GameController::OnSongFailedToLoad.subscribe(songFailed);
+    s.advertSub = Quillon::Utils::AdHelper::OnAdvertEvent.subscribe([](const char* kind, const char* event) {
+        session().adverts.push_back({{"t", engine::Time::time()}, {"kind", kind}, {"event", event}});
+    });
+    s.unlockedSub = GameController::OnSongUnlocked.subscribe(
+        [](const std::string& fileName) { session().unlocked.push_back(fileName); });
+    s.songsSub = GameController::OnSongsReady.subscribe(applyDifficulty);
+    s.stageSub = GameController::OnStageStarting.subscribe(stageStarting);
+    s.musicSub = GameController::OnMusicStarting.subscribe(musicStarting);
+    s.quitHook = engine::Engine::addHook(engine::FramePhase::Quit, [] { HeadlessPlay::finish(); });
 }
 
 std::string HeadlessPlay::reportJson() {
@@ -225,5 +222,8 @@ void HeadlessPlay::reset() {
     s.failedSub.reset();
     s.advertSub.reset();
     s.unlockedSub.reset();
+    s.songsSub.reset();
+    s.stageSub.reset();
+    s.musicSub.reset();
     s = Session{};
 }
