@@ -166,7 +166,7 @@ int runGame(const Options& options) {
     if (!engine::Renderer::init(config)) return 1;
     // Nobody hears a headless run: its music is scanned for its length, not decoded.
     if (options.headless) engine::Mixer::get().openHeadless(engine::HeadlessAudio::LengthOnly);
-    else engine::Mixer::get().openDevice();
+    else engine::Mixer::get().openDevice(PlayerSettings::audioDevice());
     if (!options.inputFile.empty() && !engine::ScriptedInput::loadFile(options.inputFile)) return 1;
     joinFrameLoop(options);
     if (!openStartScene(options)) return 1;

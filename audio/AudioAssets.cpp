@@ -50,6 +50,8 @@ engine::GameObject* buildAudioController() {
     auto* controller = root->addComponent<AudioController>();
     controller->audioSource_music_head = addSource(root, "music_head", false, AudioController::kMusicVolume);
     controller->audioSource_music = addSource(root, "music", true, AudioController::kMusicVolume);
+    controller->audioSource_music_head->setBus(engine::AudioBus::Music);
+    controller->audioSource_music->setBus(engine::AudioBus::Music);
     controller->audioSource_SFX = addSource(root, "SFX", false, AudioController::kSFXVolume);
     controller->audioSource_SFX_loop = addSource(root, "SFX_loop", true, AudioController::kSFXVolume);
     for (const AudioClass& c : AudioAssets::soundEffects()) controller->SFXs.push_back({c.name, c.audioClip});

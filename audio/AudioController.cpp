@@ -55,8 +55,7 @@ void AudioController::awake() {
 }
 
 void AudioController::initialise() {
-    IsMusicOn = settings().getInt("isMusicOn", 1) == 1;
-    IsSoundOn = settings().getInt("isSoundOn", 1) == 1;
+    ApplyLevels();
     addByName(musics, _dict_bgm, "bgm");
     addByName(SFXs, _dict_sfx, "sfx");
     updateMusicAudioSource();
@@ -157,12 +156,14 @@ void AudioController::ToggleMusic() {
 void AudioController::MuteMusic(bool f) {
     settings().setInt("isMusicOn", f ? 0 : 1);
     IsMusicOn = !f;
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Music, levelGain(MusicLevel()));
     if (auto* i = GetInstance()) i->updateMusicAudioSource();
 }
 
 void AudioController::ToggleSFX() {
     settings().setInt("isSoundOn", IsSoundOn ? 0 : 1);
     IsSoundOn = !IsSoundOn;
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Effects, levelGain(SoundLevel()));
     OnToggleSFX.raise();
 }
 
@@ -177,14 +178,66 @@ void AudioController::updateSFXAudioSource() {
     if (AudioSource* sfx = audioSource_SFX.get()) sfx->setMute(!IsSoundOn);
 }
 
+// The advert mute holds the buses silent rather than changing their volumes, so letting go
+// gives back the player's own levels, whatever they are.
 void AudioController::TempMuteBGM(bool b) {
+    engine::Mixer::get().setBusHeld(engine::AudioBus::Music, b);
     auto* i = GetInstance();
     if (AudioSource* music = i ? i->audioSource_music.get() : nullptr) music->setVolume(b ? 0.0f : kMusicVolume);
 }
 
 void AudioController::TempMuteSFX(bool b) {
+    engine::Mixer::get().setBusHeld(engine::AudioBus::Effects, b);
     auto* i = GetInstance();
     if (AudioSource* sfx = i ? i->audioSource_SFX.get() : nullptr) sfx->setVolume(b ? 0.0f : kSFXVolume);
+}
+
+// ---------------------------------------------------------------- levels
+
+namespace {
+
+// A stored level, or full volume when the key is missing or holds something unusable.
+int storedLevel(const char* key) {
+    const int level = settings().getInt(key, 100);
+    return level >= 1 && level <= 100 ? level : 100;
+}
+
+}  // namespace
+
+int AudioController::MusicLevel() { return IsMusicOn ? storedLevel(kMusicLevelKey) : 0; }
+
+int AudioController::SoundLevel() { return IsSoundOn ? storedLevel(kSoundLevelKey) : 0; }
+
+float AudioController::levelGain(int percent) {
+    const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+    return share * share;
+}
+
+void AudioController::SetMusicLevel(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    settings().setInt(kMusicLevelKey, percent);
+    settings().setInt("isMusicOn", percent > 0 ? 1 : 0);
+    IsMusicOn = percent > 0;
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Music, levelGain(percent));
+    if (auto* i = _Instance.get()) i->updateMusicAudioSource();
+    OnToggleMusic.raise();
+}
+
+void AudioController::SetSoundLevel(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    settings().setInt(kSoundLevelKey, percent);
+    settings().setInt("isSoundOn", percent > 0 ? 1 : 0);
+    IsSoundOn = percent > 0;
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Effects, levelGain(percent));
+    if (auto* i = _Instance.get()) i->updateSFXAudioSource();
+    OnToggleSFX.raise();
+}
+
+void AudioController::ApplyLevels() {
+    IsMusicOn = settings().getInt("isMusicOn", 1) == 1;
+    IsSoundOn = settings().getInt("isSoundOn", 1) == 1;
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Music, levelGain(MusicLevel()));
+    engine::Mixer::get().setBusVolume(engine::AudioBus::Effects, levelGain(SoundLevel()));
 }
 
 // ---------------------------------------------------------------- effects

@@ -1,6 +1,11 @@
 // AudioController: the player of background music and sound effects, obeying the player's
 // two switches (music on/off, sound on/off) kept in the settings store under "isMusicOn"
 // and "isSoundOn" (1 on, 0 off, a missing key reads as 1, any other value counts as off).
+// Beside the switches the player sets two levels, 0-100 %, under "musicLevel" and
+// "soundLevel": the music level is the mixer's music bus (the stage's song, the song list's
+// previews and the music here), the sound level its effects bus. A level of 0 is the switch
+// off (a slider at 0 stores 0 under the switch key, above 0 stores 1); a switch that is on
+// with no usable level plays at 100 %.
 // One instance survives scene loads; it owns four audio sources (an optional intro source
 // for music, the music, one-shot effects, and a default looping-effect source), plays music
 // with a gapless intro on the audio clock, plays one-shots, fades looping effects in and out
@@ -72,6 +77,23 @@ public:
 
     static void TempMuteBGM(bool b);
     static void TempMuteSFX(bool b);
+
+    // ---- the player's levels (the settings page's sliders) ----
+    static constexpr const char* kMusicLevelKey = "musicLevel";
+    static constexpr const char* kSoundLevelKey = "soundLevel";
+    // 0-100: the stored level, 0 while the switch is off.
+    static int MusicLevel();
+    static int SoundLevel();
+    // Store the level (clamped to 0-100) and the switch it implies, apply them, and raise
+    // OnToggleMusic / OnToggleSFX.
+    static void SetMusicLevel(int percent);
+    static void SetSoundLevel(int percent);
+    // Reads the switches and levels from the store and sets the mixer's buses: at start
+    // (the boot scene) and whenever the controller starts.
+    static void ApplyLevels();
+    // The share of full volume a level plays at: the square of the level, which the ear
+    // hears as an even step from one level to the next.
+    static float levelGain(int percent);
 
     void updateMusicAudioSource();
     void updateSFXAudioSource();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "engine/audio/Mixer.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/store/SettingsStore.h"
@@ -19,6 +20,7 @@ struct Values {
     int visualOffset_ms = 0;
     bool fullscreen = false;
     std::optional<engine::WindowPlacement> placement;
+    std::string audioDevice;
 };
 
 Values& V() {
@@ -66,6 +68,11 @@ void load() {
         const std::string text = store.getString(PlayerSettings::kWindowPlacement);
         v.placement = PlayerSettings::parsePlacement(text);
         if (!v.placement) warnDefault(PlayerSettings::kWindowPlacement, "holds '" + text + "', not x,y,w,h", "the default place");
+    }
+    v.audioDevice = store.getString(PlayerSettings::kAudioDevice);
+    if (v.audioDevice.size() > PlayerSettings::kMaxDeviceName) {
+        warnDefault(PlayerSettings::kAudioDevice, "is longer than any output's name", "the system default");
+        v.audioDevice.clear();
     }
 }
 
@@ -122,6 +129,18 @@ void PlayerSettings::setWindowPlacement(const engine::WindowPlacement& placement
     if (V().placement == placement) return;
     V().placement = placement;
     engine::SettingsStore::shared().setString(kWindowPlacement, placementText(placement));
+}
+
+std::string PlayerSettings::audioDevice() { return load(), V().audioDevice; }
+void PlayerSettings::setAudioDevice(const std::string& name) {
+    load();
+    if (name.size() > kMaxDeviceName) return;
+    V().audioDevice = name;
+    engine::SettingsStore::shared().setString(kAudioDevice, name);
+    engine::Mixer& mixer = engine::Mixer::get();
+    if (mixer.mode() == engine::MixerMode::Device || mixer.mode() == engine::MixerMode::NoDevice)
+        mixer.switchDevice(name);
+    OnChanged.raise();
 }
 
 void PlayerSettings::applyFullscreen(bool on) {

@@ -1,7 +1,7 @@
 // The player's own settings, kept in the engine's settings store: hit sounds, press
-// timestamps, the audio and visual offsets, the whole-screen switch and the window's place.
-// (The music and sound switches are the audio controller's, under "isMusicOn" and
-// "isSoundOn".)
+// timestamps, the audio and visual offsets, the whole-screen switch, the window's place and
+// the audio output. (The music and sound switches and levels are the audio controller's,
+// under "isMusicOn", "isSoundOn", "musicLevel" and "soundLevel".)
 //
 // Values are read from the store once and kept: the judgment reads the offsets several times
 // a frame. A stored value that is damaged (another type, text that is not a placement) or out
@@ -14,6 +14,7 @@
 //   "visualOffset_ms"    int                   0        -500 … 500
 //   "fullscreen"         int 0/1               0
 //   "windowPlacement"    text "x,y,w,h"        none     (w, h at least 64)
+//   "audioDevice"        text                  ""       an output's name; "": the system default
 #pragma once
 
 #include <optional>
@@ -30,6 +31,8 @@ public:
     static constexpr const char* kVisualOffset = "visualOffset_ms";
     static constexpr const char* kFullscreen = "fullscreen";
     static constexpr const char* kWindowPlacement = "windowPlacement";
+    static constexpr const char* kAudioDevice = "audioDevice";
+    static constexpr std::size_t kMaxDeviceName = 256;
     static constexpr int kMaxOffset_ms = 500;
 
     // Raised after any setter changed a value.
@@ -59,6 +62,12 @@ public:
     static void toggleFullscreen();
     static void applyFullscreen(bool on);
     static void rememberWindow();
+
+    // The audio output the player chose ("" for the system default): kept, and the mixer
+    // moves to it at once when a device is open. One no longer there plays on the default
+    // and stays chosen, for when it comes back.
+    static std::string audioDevice();
+    static void setAudioDevice(const std::string& name);
 
     // Reads every value from the store again (a new store, tests).
     static void reload();

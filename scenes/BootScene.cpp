@@ -8,6 +8,7 @@
 #include "ads/HouseCreativeImages.h"
 #include "ads/crosspromotion/InHouseCrossPromotionHelper.h"
 #include "audio/AppAudioController.h"
+#include "audio/AudioController.h"
 #include "audio/AudioAssets.h"
 #include "devtools/GMCommandMobileConsole.h"
 #include "engine/core/Object.h"
@@ -122,7 +123,11 @@ void buildAtlasLoader() {
 }  // namespace
 
 void buildBootScene(engine::Scene&) {
-    if (!AppAudioController::Instance()) AudioAssets::createAppAudioController();
+    if (!AppAudioController::Instance()) {
+        // The player's music and effects levels hold from the first sound on.
+        AudioController::ApplyLevels();
+        AudioAssets::createAppAudioController();
+    }
     GameSaveKeeper::ensure();
     if (!GameInitialManager::Live()) buildServices();
     if (!UIAtlasLoadStreamingAssetsTexture::Instance()) buildAtlasLoader();

@@ -1,5 +1,8 @@
 // The settings page, opened from the title and from the pause overlay:
-//   music and sound   the audio controller's two switches, through its own operations
+//   music and sound   the player's two levels, 0-100 % (the audio controller's, which keep
+//                     its switches too): dragged on a slider, or stepped by kLevelStep
+//   output            the audio output, the system's default first, then each device the
+//                     system lists; its latency shows under the audio offset
 //   hit sounds        a sound on every hit
 //   precise taps      judge each press at the time it happened, not at the frame that read it
 //   audio / visual    offsets in milliseconds (- and + move them by kOffsetStep_ms), each
@@ -35,21 +38,37 @@ enum class SettingsPageButtonType : int32_t {
     VisualOffsetUp = 9,
     CalibrateAudio = 10,
     CalibrateVisual = 11,
+    MusicDown = 12,
+    MusicUp = 13,
+    SoundDown = 14,
+    SoundUp = 15,
+    OutputDevice = 16,
 };
+
+enum class SettingsLevel { Music, Sound };
 
 class SettingsPageController : public engine::Behaviour {
 public:
     static constexpr int kOffsetStep_ms = 5;
+    static constexpr int kLevelStep = 10;
 
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;
-    engine::Handle<ui::Sprite> uis_music, uis_sound, uis_hitSounds, uis_pressTimestamps, uis_fullscreen;
+    engine::Handle<ui::Sprite> uis_hitSounds, uis_pressTimestamps, uis_fullscreen;
+    engine::Handle<ui::Sprite> uis_musicLevel, uis_soundLevel;  // filled bars
+    engine::Handle<ui::Label> uiLabel_musicLevel, uiLabel_soundLevel;
     engine::Handle<ui::Label> uiLabel_audioOffset, uiLabel_visualOffset;
+    engine::Handle<ui::Label> uiLabel_outputDevice, uiLabel_outputLatency;
 
     static SettingsPageController* GetInstance() { return _Instance.get(); }
 
     void openSettings();
     void closeSettings();
     void clicked(SettingsPageButtonType type);
+    // A slider moved (done: let go). While dragged the level is heard at once; it is kept
+    // when let go.
+    void dragLevel(SettingsLevel which, int percent, bool done);
+    // The output after the one in use, the system default after the last.
+    static std::string nextOutputDevice();
     // Shows the stored values.
     void refresh();
     bool isOpen() const { return _open; }
@@ -63,6 +82,20 @@ private:
     engine::Subscription _backStep;
     engine::Subscriptions _changes;
     static inline Quillon::Utils::InstanceSlot<SettingsPageController> _Instance;
+};
+
+// A level slider's track: a press or a drag along it sets the level under the pointer.
+class SettingsLevelSlider : public engine::Behaviour, public ui::PointerHandler {
+public:
+    engine::Handle<SettingsPageController> controller;
+    engine::Handle<ui::Sprite> track;
+    SettingsLevel which = SettingsLevel::Music;
+    void onPress(bool pressed) override;
+    void onDrag(engine::Vec2) override;
+
+private:
+    void follow(bool done);
+    bool _held = false;
 };
 
 class SettingsPageButton : public engine::Behaviour, public ui::PointerHandler {

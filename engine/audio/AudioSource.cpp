@@ -53,6 +53,7 @@ void AudioSource::startVoice(int64_t start_dsp_frame) {
     start.loop = _loop;
     start.offset_frames = _startFrame;
     start.start_dsp_frame = start_dsp_frame;
+    start.bus = _bus;
     _voice = m.play(_clip, start);
     _startFrame = 0;
 }
@@ -87,6 +88,7 @@ void AudioSource::playOneShot(std::shared_ptr<const AudioClip> clip, float volum
     VoiceStart start;
     start.volume = _volume * std::clamp(volume_scale, 0.0f, 1.0f);
     start.mute = _mute;
+    start.bus = _bus;
     VoiceHandle v = Mixer::get().play(std::move(clip), start);
     if (!v) return;
     _oneShots[_nextOneShot] = {v, std::clamp(volume_scale, 0.0f, 1.0f)};

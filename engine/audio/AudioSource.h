@@ -24,6 +24,9 @@ public:
     void setMute(bool mute);
     bool loop() const { return _loop; }
     void setLoop(bool loop);
+    // The mixer bus the source plays on (effects unless set); takes effect at the next play.
+    AudioBus bus() const { return _bus; }
+    void setBus(AudioBus bus) { _bus = bus; }
 
     // Plays the clip from the start (from the set time when one was set while stopped).
     void play();
@@ -62,6 +65,7 @@ private:
     bool _mute = false;
     bool _loop = false;
     bool _paused = false;
+    AudioBus _bus = AudioBus::Effects;
     int64_t _startFrame = 0;  // where the next play starts (a time set while stopped)
     VoiceHandle _voice;
     // The latest one-shots, which follow the source's volume and mute; older ones play out

@@ -48,6 +48,7 @@ struct Mixer::Slot {
     std::atomic<bool> mute{false};
     std::atomic<bool> loop{false};
     std::atomic<bool> paused{false};
+    std::atomic<uint8_t> bus{0};
     std::atomic<uint64_t> seekRequest{0};  // sequence << 40 | source frame
     // audio → main
     std::atomic<uint32_t> retiredGen{0};
@@ -157,6 +158,7 @@ VoiceHandle Mixer::play(std::shared_ptr<const AudioClip> clip, const VoiceStart&
     s.mute.store(start.mute, std::memory_order_relaxed);
     s.loop.store(start.loop, std::memory_order_relaxed);
     s.paused.store(start.paused, std::memory_order_relaxed);
+    s.bus.store(static_cast<uint8_t>(start.bus), std::memory_order_relaxed);
     s.startGen.store(s.gen, std::memory_order_release);
     return {static_cast<uint32_t>(index), s.gen};
 }
@@ -194,6 +196,25 @@ void Mixer::seek(VoiceHandle v, int64_t source_frame) {
     s->seekSeq = nextSeekSeq(s->seekSeq);
     s->seekRequest.store((uint64_t{s->seekSeq} << 40) | (static_cast<uint64_t>(s->seekFrame) & kSeekFrameMask),
                          std::memory_order_release);
+}
+
+void Mixer::setBusVolume(AudioBus bus, float volume) {
+    _buses[static_cast<int>(bus)].volume.store(std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
+float Mixer::busVolume(AudioBus bus) const {
+    return _buses[static_cast<int>(bus)].volume.load(std::memory_order_relaxed);
+}
+
+void Mixer::setBusHeld(AudioBus bus, bool held) {
+    _buses[static_cast<int>(bus)].held.store(held, std::memory_order_relaxed);
+}
+
+bool Mixer::busHeld(AudioBus bus) const { return _buses[static_cast<int>(bus)].held.load(std::memory_order_relaxed); }
+
+float Mixer::busGain(uint8_t bus) const {
+    const Bus& b = _buses[bus < kAudioBuses ? bus : 0];
+    return b.held.load(std::memory_order_relaxed) ? 0.0f : b.volume.load(std::memory_order_relaxed);
 }
 
 bool Mixer::isActive(VoiceHandle v) const {
@@ -239,7 +260,9 @@ void Mixer::syncSlot(int index, int64_t dsp_start) {
         v.idx = s.offsetFrames.load(std::memory_order_relaxed);
         v.startDsp = s.startDsp.load(std::memory_order_relaxed);
         v.seekSeq = s.startSeekSeq.load(std::memory_order_relaxed);
-        v.gain = s.mute.load(std::memory_order_relaxed) ? 0.0f : s.volume.load(std::memory_order_relaxed);
+        v.gain = s.mute.load(std::memory_order_relaxed)
+                     ? 0.0f
+                     : s.volume.load(std::memory_order_relaxed) * busGain(s.bus.load(std::memory_order_relaxed));
         v.segStartDsp = std::max(v.startDsp, dsp_start);
         v.segStartTicks = v.ticks();
         v.touched = true;
@@ -305,7 +328,9 @@ void Mixer::mixVoice(int index, float* out, int frames, int64_t dsp_start) {
     const int64_t length = clip.frames();
     const int64_t step = clip.sampleRate();
     const bool loop = s.loop.load(std::memory_order_relaxed);
-    const float target = s.mute.load(std::memory_order_relaxed) ? 0.0f : s.volume.load(std::memory_order_relaxed);
+    const float target = s.mute.load(std::memory_order_relaxed)
+                             ? 0.0f
+                             : s.volume.load(std::memory_order_relaxed) * busGain(s.bus.load(std::memory_order_relaxed));
     const int span = frames - first;
     if (!pcm && !loop) {
         // A length-only clip: the same steps as the loop below, without the sound. Output
@@ -499,7 +524,7 @@ void Mixer::openHeadless(HeadlessAudio audio) {
     _latencyFrames = 0;
 }
 
-bool Mixer::openDevice() {
+bool Mixer::openDevice(const std::string& deviceName) {
     close();
     resetVoices();
     _clipLoading = AudioLoad::Decode;
@@ -508,6 +533,26 @@ bool Mixer::openDevice() {
         _mode = MixerMode::NoDevice;
         return false;
     }
+    return startDevice(deviceName);
+}
+
+bool Mixer::switchDevice(const std::string& deviceName) {
+    if (_mode != MixerMode::Device && _mode != MixerMode::NoDevice) return false;
+    if (_device) {
+        SDL_CloseAudioDevice(_device);  // returns once the callback has finished
+        _device = 0;
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {  // a device keeps a hold on audio
+        Log::warning(std::string("Mixer: no audio (") + SDL_GetError() + "); playing silently");
+        return false;
+    }
+    // From here the frame loop mixes (NoDevice) until the new device takes over: the clock
+    // and every voice carry on from where the last buffer left them.
+    _mode = MixerMode::NoDevice;
+    return startDevice(deviceName);
+}
+
+// Opens the output (the audio subsystem is up) and starts it; else NoDevice mode.
+bool Mixer::startDevice(const std::string& deviceName) {
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
@@ -517,10 +562,18 @@ bool Mixer::openDevice() {
     want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts for the hardware and keeps our buffer size.
-    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    _deviceName = deviceName;
+    _device = SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 0, &want, &have, 0);
+    if (_device == 0 && !deviceName.empty()) {
+        Log::warning("Mixer: the audio output \"" + deviceName + "\" did not open (" + SDL_GetError() +
+                     "); using the system default");
+        _deviceName.clear();
+        _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (_device == 0) {
         Log::warning(std::string("Mixer: the audio device did not open (") + SDL_GetError() + "); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        _deviceName.clear();
         _mode = MixerMode::NoDevice;
         return false;
     }
@@ -528,17 +581,33 @@ bool Mixer::openDevice() {
     _latencyFrames = have.samples;
     _mode = MixerMode::Device;
     Log::info(std::string("Mixer: audio device open (") + SDL_GetCurrentAudioDriver() + ", " +
+              (_deviceName.empty() ? std::string("system default") : "\"" + _deviceName + "\"") + ", " +
               std::to_string(have.freq) + " Hz, " + std::to_string(have.samples) + "-frame buffer)");
     SDL_PauseAudioDevice(_device, 0);
     return true;
+}
+
+std::vector<std::string> Mixer::outputDeviceNames() const {
+    std::vector<std::string> names;
+    if ((_mode != MixerMode::Device && _mode != MixerMode::NoDevice) || !SDL_WasInit(SDL_INIT_AUDIO)) return names;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 0); name && *name) names.emplace_back(name);
+    }
+    return names;
+}
+
+double Mixer::outputLatency_ms() const {
+    return _mode == MixerMode::Device ? 1000.0 * _latencyFrames / kSampleRate : 0.0;
 }
 
 void Mixer::close() {
     if (_device) {
         SDL_CloseAudioDevice(_device);  // returns once the callback has finished
         _device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the hold an open device keeps on audio
     }
+    _deviceName.clear();
     stopWorker();
     {
         std::lock_guard lock(_loadMutex);

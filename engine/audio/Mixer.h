@@ -54,6 +54,13 @@ enum class MixerMode { Closed, Device, Headless, NoDevice };
 // their length only (runs that nobody hears).
 enum class HeadlessAudio { Decoded, LengthOnly };
 
+// Each voice plays on a bus. The player sets the volumes of the game's two (the music and
+// effects levels of the settings page); a bus can also be held silent (while an advert
+// plays) without losing its level. An advert's own sound plays on a bus of its own, which
+// the game neither sets nor holds, as an advert network's player would.
+enum class AudioBus : uint8_t { Effects = 0, Music = 1, Advert = 2 };
+constexpr int kAudioBuses = 3;
+
 // Names one voice; it goes stale (every call on it does nothing) once the voice has ended
 // or been stopped and its slot reused.
 struct VoiceHandle {
@@ -70,6 +77,7 @@ struct VoiceStart {
     bool paused = false;
     int64_t offset_frames = 0;     // source frame to start from
     int64_t start_dsp_frame = -1;  // a frame of the audio clock; -1: the next buffer
+    AudioBus bus = AudioBus::Effects;
 };
 
 class Mixer {
@@ -81,9 +89,20 @@ public:
 
     static Mixer& get();
 
-    // Opens the SDL audio device; when none opens, logs a warning and runs in NoDevice mode.
-    // Returns true when a device is playing.
-    bool openDevice();
+    // Opens an SDL audio output by name (empty: the system's default). A named output that
+    // is not there (unplugged since) falls back to the default, with a warning; when none
+    // opens, logs a warning and runs in NoDevice mode. Returns true when a device is playing.
+    bool openDevice(const std::string& deviceName = {});
+    // Moves the output to another device (empty: the default) while every voice plays on
+    // where it was; the same fallbacks as openDevice. Only in Device or NoDevice mode.
+    bool switchDevice(const std::string& deviceName);
+    // The output devices the system lists, by name, in its order; none while no device mode
+    // is open (headless).
+    std::vector<std::string> outputDeviceNames() const;
+    // The output open now: its name (empty: the default) and the latency it reports (the
+    // buffer it asked for, in ms); 0 without a device.
+    const std::string& deviceName() const { return _deviceName; }
+    double outputLatency_ms() const;
     void openHeadless(HeadlessAudio audio = HeadlessAudio::Decoded);
     // Stops every voice and the device; loads still running finish, undelivered results are
     // dropped. Safe to call when closed.
@@ -133,6 +152,14 @@ public:
     std::shared_ptr<const AudioClip> clipOf(VoiceHandle v) const;
     int activeVoices() const;
 
+    // ---- the buses (main thread; kept across close and reopen) ----
+    // A bus's volume 0..1 multiplies every voice on it; held, the bus is silent and keeps its
+    // volume for when it is let go.
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const;
+    void setBusHeld(AudioBus bus, bool held);
+    bool busHeld(AudioBus bus) const;
+
     // ---- the audio clock ----
     int64_t dspFrames() const { return _published.dspEnd.load(std::memory_order_acquire); }
     double dspTime() const { return static_cast<double>(dspFrames()) / kSampleRate; }
@@ -158,6 +185,7 @@ private:
     };
 
     static void deviceCallback(void* self, uint8_t* stream, int len);
+    bool startDevice(const std::string& deviceName);
     void syncSlot(int index, int64_t dsp_start);
     void mixVoice(int index, float* out, int frames, int64_t dsp_start);
     void publishSlot(int index);
@@ -174,11 +202,19 @@ private:
     MixerMode _mode = MixerMode::Closed;
     AudioLoad _clipLoading = AudioLoad::Decode;
     uint32_t _device = 0;
+    std::string _deviceName;
     int _bufferFrames = kMaxBufferFrames;
     int _latencyFrames = 0;
     double _carryFrames = 0.0;
     mutable double _lastHeard = 0.0;
     std::vector<float> _scratch;
+
+    struct Bus {
+        std::atomic<float> volume{1.0f};
+        std::atomic<bool> held{false};
+    };
+    std::array<Bus, kAudioBuses> _buses;
+    float busGain(uint8_t bus) const;
 
     std::unique_ptr<std::array<Slot, kMaxVoices>> _slots;
     std::unique_ptr<std::array<Voice, kMaxVoices>> _voices;

@@ -1,4 +1,5 @@
-// The layouts of the settings page (switches, the two offsets with their calibrations, back)
+// The layouts of the settings page (the two level sliders, the audio output, switches, the
+// two offsets with their calibrations and the output's latency, back)
 // and of the calibration screen (a disc that flashes on the beat, the taps counted, the
 // result, again and done).
 #include "audio/AudioAssets.h"
@@ -25,13 +26,17 @@ void bindSettings(engine::GameObject* object, SettingsPageController* page, Sett
     b->type = type;
 }
 
-ui::Label* rowCaption(engine::GameObject* card, const std::string& text, float y, const std::string& hint = {}) {
+// The caption of a row, with its hint under it (given back through `hintLabel`).
+ui::Label* rowCaption(engine::GameObject* card, const std::string& text, float y, const std::string& hint = {},
+                      ui::Label** hintLabel = nullptr) {
     TextStyle style{.size = 50, .color = colors::brown, .alignment = ui::Label::Alignment::Left};
     ui::Label* l = label(card, text, text, style, {kLabelX, hint.empty() ? y : y + 16});
     l->setPivot(ui::Pivot::Left);
     if (!hint.empty()) {
         TextStyle hintStyle{.size = 30, .color = colors::brownSoft, .bold = false, .alignment = ui::Label::Alignment::Left};
-        label(card, text + "Hint", hint, hintStyle, {kLabelX, y - 30})->setPivot(ui::Pivot::Left);
+        ui::Label* h = label(card, text + "Hint", hint, hintStyle, {kLabelX, y - 30});
+        h->setPivot(ui::Pivot::Left);
+        if (hintLabel) *hintLabel = h;
     }
     return l;
 }
@@ -52,6 +57,34 @@ engine::GameObject* smallRound(engine::GameObject* parent, const std::string& na
     label(o, "Caption", caption, TextStyle{.size = 64, .color = colors::brown}, {0, 8}, {}, 4);
     clickable(o);
     return o;
+}
+
+// "MUSIC   (-) [=======      ] (+)" with the level under the caption; the bar takes presses
+// and drags along it.
+void levelRow(engine::GameObject* card, SettingsPageController* page, const std::string& caption, float y,
+              SettingsLevel which, SettingsPageButtonType down, SettingsPageButtonType up) {
+    ui::Label* value = nullptr;
+    rowCaption(card, caption, y, "100 %", &value);
+    bindSettings(smallRound(card, caption + "Down", "-", {-100, y}), page, down);
+    engine::GameObject* slider = node(caption + "Slider", card, {140, y});
+    ui::Sprite* back = spriteOn(slider, "progress_back", {300, 44}, 3, ui::Sprite::Type::Sliced);
+    ui::Sprite* fill = sprite(slider, "Fill", "progress_fill", {300, 44}, {}, 4, ui::Sprite::Type::Filled);
+    fill->fillDirection = ui::Sprite::FillDirection::Horizontal;
+    auto* collider = slider->addComponent<ui::Collider>();
+    collider->matchWidget = false;
+    collider->size = {330, 110};  // a finger's height, beyond the thin bar
+    auto* drag = slider->addComponent<SettingsLevelSlider>();
+    drag->controller.reset(page);
+    drag->track.reset(back);
+    drag->which = which;
+    bindSettings(smallRound(card, caption + "Up", "+", {360, y}), page, up);
+    if (which == SettingsLevel::Music) {
+        page->uis_musicLevel.reset(fill);
+        page->uiLabel_musicLevel.reset(value);
+    } else {
+        page->uis_soundLevel.reset(fill);
+        page->uiLabel_soundLevel.reset(value);
+    }
 }
 
 // "AUDIO OFFSET   (-)  +0 ms  (+)   [CALIBRATE]"
@@ -90,18 +123,26 @@ SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot) {
     label(ribbon, "Title", "SETTINGS", ribbonStyle, {0, 14}, {540, 90}, 3);
 
     using T = SettingsPageButtonType;
-    page->uis_music.reset(switchRow(card, page, "MUSIC", 610, T::Music));
-    page->uis_sound.reset(switchRow(card, page, "SOUND", 480, T::Sound, "taps, misses, hits"));
-    page->uis_hitSounds.reset(switchRow(card, page, "HIT SOUNDS", 350, T::HitSounds));
+    levelRow(card, page, "MUSIC", 640, SettingsLevel::Music, T::MusicDown, T::MusicUp);
+    levelRow(card, page, "SOUND", 520, SettingsLevel::Sound, T::SoundDown, T::SoundUp);
+    ui::Label* device = nullptr;
+    rowCaption(card, "OUTPUT", 400, "System default", &device);
+    page->uiLabel_outputDevice.reset(device);
+    bindSettings(pillButton(card, "OutputNext", "button_amber", "CHANGE", {290, 110}, {kControlX, 400}, 3, 44), page,
+                 T::OutputDevice);
+    page->uis_hitSounds.reset(switchRow(card, page, "HIT SOUNDS", 280, T::HitSounds));
     page->uis_pressTimestamps.reset(
-        switchRow(card, page, "PRECISE TAPS", 220, T::PressTimestamps, "judge each tap at its own moment"));
-    page->uis_fullscreen.reset(switchRow(card, page, "FULLSCREEN", 90, T::Fullscreen, "also F11"));
-    page->uiLabel_audioOffset.reset(offsetRow(card, page, "AUDIO OFFSET", -60, T::AudioOffsetDown, T::AudioOffsetUp,
+        switchRow(card, page, "PRECISE TAPS", 160, T::PressTimestamps, "judge each tap at its own moment"));
+    page->uis_fullscreen.reset(switchRow(card, page, "FULLSCREEN", 40, T::Fullscreen, "also F11"));
+    page->uiLabel_audioOffset.reset(offsetRow(card, page, "AUDIO OFFSET", -100, T::AudioOffsetDown, T::AudioOffsetUp,
                                               T::CalibrateAudio, "when you hear the beat"));
-    page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -320, T::VisualOffsetDown,
+    TextStyle latencyStyle{.size = 30, .color = colors::brownSoft, .bold = false};
+    page->uiLabel_outputLatency.reset(
+        label(card, "OutputLatency", "no audio output", latencyStyle, {-160, -285}, {420, 44}, 3));
+    page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -380, T::VisualOffsetDown,
                                                T::VisualOffsetUp, T::CalibrateVisual, "when you see the targets"));
 
-    engine::GameObject* back = pillButton(card, "Back", "button_coral", "BACK", {420, 150}, {0, -660}, 3, 58);
+    engine::GameObject* back = pillButton(card, "Back", "button_coral", "BACK", {420, 150}, {0, -690}, 3, 58);
     bindSettings(back, page, T::Back);
 
     addSet(*anim, "open", {fade(root, 0, 1, 0.15f), slide(card, {0, -1700}, {0, -20}, 0.4f, 0, tween::Ease::OutCubic)});
@@ -114,6 +155,9 @@ CalibrationController* buildCalibration(engine::GameObject* uiRoot) {
     engine::GameObject* screen = node("Calibration", uiRoot);
     auto* cal = screen->addComponent<CalibrationController>();
     cal->metronome.reset(screen->addComponent<engine::AudioSource>());
+    // The beat to tap along to is heard at the music level: an audio calibration with the
+    // effects turned down still has its beat.
+    cal->metronome->setBus(engine::AudioBus::Music);
     for (const AudioClass& c : AudioAssets::soundEffects())
         if (c.name == "tick") cal->tick = c.audioClip;
     engine::GameObject* root = node("Root", screen);

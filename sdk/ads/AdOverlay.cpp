@@ -112,6 +112,7 @@ void startPreview(FullScreen& f) {
         engine::VoiceStart start;
         start.volume = kPreviewVolume;
         start.loop = true;
+        start.bus = engine::AudioBus::Advert;
         now.preview = engine::Mixer::get().play(std::move(clip), start);
     });
 }

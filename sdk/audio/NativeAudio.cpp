@@ -177,6 +177,7 @@ void play(int id, CompletedCallback completed) {
         return;
     }
     engine::VoiceStart start;
+    start.bus = engine::AudioBus::Music;  // the player's music level
     // A music that ended plays again from the beginning, as the phone's player does.
     start.offset_frames = m->restFrame >= m->clip->frames() ? 0 : m->restFrame;
     m->voice = mixer.play(m->clip, start);

@@ -41,6 +41,10 @@ protected:
         engine::World::reset();
         engine::Engine::removeHook(hook);
         Mixer::get().close();
+        for (auto bus : {engine::AudioBus::Music, engine::AudioBus::Effects}) {
+            Mixer::get().setBusVolume(bus, 1);
+            Mixer::get().setBusHeld(bus, false);
+        }
         engine::SettingsStore::resetShared();
     }
     static void frames(int n) {
@@ -142,6 +146,58 @@ TEST_F(AudioControllerTest, AdvertMuteReturnsToRestingVolumes) {
     AudioController::TempMuteBGM(true);
     AudioController::TempMuteBGM(false);
     EXPECT_FLOAT_EQ(music().volume(), 0.5f);
+}
+
+// The advert mute silences the music and effects buses (the stage's song plays there) and
+// gives back the player's own levels, not fixed ones.
+TEST_F(AudioControllerTest, AdvertMuteGivesBackThePlayersLevels) {
+    AudioController::GetInstance();
+    auto* app = AudioAssets::createAppAudioController()->getComponent<AppAudioController>();
+    AudioController::SetMusicLevel(30);
+    AudioController::SetSoundLevel(70);
+    app->onAdsAudioStart();
+    EXPECT_TRUE(Mixer::get().busHeld(engine::AudioBus::Music));
+    EXPECT_TRUE(Mixer::get().busHeld(engine::AudioBus::Effects));
+    app->onAdsAudioFinish();
+    EXPECT_FALSE(Mixer::get().busHeld(engine::AudioBus::Music));
+    EXPECT_FALSE(Mixer::get().busHeld(engine::AudioBus::Effects));
+    EXPECT_FLOAT_EQ(Mixer::get().busVolume(engine::AudioBus::Music), AudioController::levelGain(30));
+    EXPECT_FLOAT_EQ(Mixer::get().busVolume(engine::AudioBus::Effects), AudioController::levelGain(70));
+}
+
+// The levels and the switches they share keys with: a level of 0 is the switch off; a switch
+// turned on again (the old toggles) with no level plays at full volume; a damaged level
+// reads as full volume; "isMusicOn" 0 silences the music bus at start whatever its level.
+TEST_F(AudioControllerTest, LevelsAndSwitchesAgree) {
+    struct Case {
+        const char* what;
+        int isMusicOn, musicLevel;
+        bool on;
+        int level;
+    };
+    const Case cases[] = {
+        {"on at 40", 1, 40, true, 40},
+        {"off keeps its level for later, plays nothing", 0, 40, false, 0},
+        {"on with level 0 (toggled back on)", 1, 0, true, 100},
+        {"damaged level", 1, 900, true, 100},
+        {"switch 2 counts as off", 2, 50, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().setInt("isMusicOn", c.isMusicOn);
+        store().setInt(AudioController::kMusicLevelKey, c.musicLevel);
+        AudioController::ApplyLevels();
+        EXPECT_EQ(AudioController::IsMusicOn, c.on);
+        EXPECT_EQ(AudioController::MusicLevel(), c.level);
+        EXPECT_FLOAT_EQ(Mixer::get().busVolume(engine::AudioBus::Music), AudioController::levelGain(c.level));
+    }
+    AudioController::SetMusicLevel(0);
+    EXPECT_EQ(store().getInt("isMusicOn", -1), 0);
+    AudioController::SetMusicLevel(250);
+    EXPECT_EQ(store().getInt("isMusicOn", -1), 1);
+    EXPECT_EQ(AudioController::MusicLevel(), 100);
+    EXPECT_FLOAT_EQ(AudioController::levelGain(50), 0.25f);
+    AudioController::SetMusicLevel(100);
 }
 
 // A fade-in started twice plays once; it completes in one frame; a fade-out issued during a

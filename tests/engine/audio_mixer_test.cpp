@@ -153,6 +153,33 @@ TEST_F(MixerHeadless, VolumeMuteAndSum) {
     EXPECT_TRUE(mixer().isActive(a));
 }
 
+// A bus's volume scales every voice on it and no other; a held bus is silent and gives back
+// its volume when let go; the advert bus follows neither game bus.
+TEST_F(MixerHeadless, BusesScaleTheirOwnVoices) {
+    VoiceStart onMusic, onAdvert;
+    onMusic.bus = engine::AudioBus::Music;
+    onAdvert.bus = engine::AudioBus::Advert;
+    VoiceHandle music = mixer().play(bk_test::constantClip(48000, 8192), onMusic);
+    mixer().setBusVolume(engine::AudioBus::Music, 0.5f);
+    mixer().setBusVolume(engine::AudioBus::Effects, 0.25f);
+    EXPECT_FLOAT_EQ(render(16)[0], 0.125f) << "a new voice starts at its bus's volume";
+    VoiceHandle effect = mixer().play(bk_test::constantClip(48000, 8192), {});
+    render(512);
+    EXPECT_FLOAT_EQ(render(16)[0], 0.125f + 0.0625f);
+    mixer().stop(effect);
+    mixer().setBusHeld(engine::AudioBus::Music, true);
+    mixer().setBusHeld(engine::AudioBus::Effects, true);
+    mixer().play(bk_test::constantClip(48000, 8192), onAdvert);
+    render(512);
+    EXPECT_FLOAT_EQ(render(16)[0], 0.25f) << "only the advert is heard";
+    mixer().stop(music);
+    mixer().setBusHeld(engine::AudioBus::Music, false);
+    mixer().setBusHeld(engine::AudioBus::Effects, false);
+    EXPECT_FLOAT_EQ(mixer().busVolume(engine::AudioBus::Music), 0.5f) << "the level is kept under the hold";
+    mixer().setBusVolume(engine::AudioBus::Music, 1);
+    mixer().setBusVolume(engine::AudioBus::Effects, 1);
+}
+
 // Loud voices are clamped to full scale rather than wrapping.
 TEST_F(MixerHeadless, OutputIsClamped) {
     for (int i = 0; i < 5; ++i) mixer().play(bk_test::constantClip(100, 30000), {});
@@ -342,6 +369,15 @@ TEST(MixerDevice, PositionTrailsTheMixAndNeverGoesBack) {
     }
     EXPECT_GT(last, 0.0);
     EXPECT_LE(m.bufferFrames(), Mixer::kMaxBufferFrames);
+    EXPECT_GT(m.outputLatency_ms(), 0.0);
+
+    // Moving to another output (an unknown one falls back to the default) keeps the voice
+    // playing on, and its position never goes back.
+    EXPECT_TRUE(m.switchDevice("no such output"));
+    EXPECT_EQ(m.deviceName(), "");
+    EXPECT_TRUE(m.isActive(v));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(m.positionFrames(v), last);
     m.close();
 }
 

@@ -1,8 +1,9 @@
-// The settings page through the pointer: the sound switch goes through the audio controller
-// (its flag and its stored key change at once), the offset buttons move the offset in steps
-// and show it, and a calibration opens from its row; the page shows what is stored when it
-// opens.
+// The settings page through the pointer: the level sliders go through the audio controller
+// (its switch, its level and their stored keys change at once, and the mixer's bus follows),
+// the offset buttons move the offset in steps and show it, and a calibration opens from its
+// row; the page shows what is stored when it opens.
 #include "audio/AudioController.h"
+#include "engine/audio/Mixer.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
 #include "progress/PlayerSettings.h"
@@ -22,7 +23,7 @@ protected:
         engine::Paths::setDataDir(_dir.path());
         engine::SettingsStore::resetShared();
         PlayerSettings::reload();
-        AudioController::IsSoundOn = true;
+        AudioController::ApplyLevels();
         build([&] {
             engine::GameObject* root = scenes::screens::buildUiRoot("UI");
             page = scenes::screens::buildSettingsPage(root);
@@ -33,12 +34,28 @@ protected:
     }
     void TearDown() override {
         ScreensTest::TearDown();
+        engine::Mixer::get().close();
+        engine::Mixer::get().setBusVolume(engine::AudioBus::Music, 1);
+        engine::Mixer::get().setBusVolume(engine::AudioBus::Effects, 1);
         engine::SettingsStore::resetShared();
     }
     static engine::GameObject& named(const std::string& name) {
         engine::GameObject* o = engine::GameObject::find(name);
         EXPECT_NE(o, nullptr) << name;
         return *o;
+    }
+
+    // Drags a slider's bar from its left end to a point along it, as a finger does.
+    static void dragAlong(engine::GameObject& slider, float share) {
+        const auto corners = slider.getComponent<ui::Sprite>()->worldCorners();
+        const float left = corners[0].x, right = corners[2].x, y = corners[0].y + 20;
+        inputFrame([&] { engine::Input::move(ui::uiToScreen({left + 5, y})); });
+        inputFrame([] { engine::Input::press(engine::PointerSource::Mouse); });
+        for (int step = 1; step <= 4; ++step) {
+            const float x = left + (right - left) * share * static_cast<float>(step) / 4.0f;
+            inputFrame([&] { engine::Input::move(ui::uiToScreen({x, y})); });
+        }
+        inputFrame([] { engine::Input::release(engine::PointerSource::Mouse); });
     }
 
     bktest::TempDir _dir;
@@ -51,12 +68,7 @@ TEST_F(SettingsPageTest, SwitchesOffsetsAndCalibrationThroughThePointer) {
     page->openSettings();
     seconds(0.5);
     EXPECT_EQ(page->uiLabel_visualOffset->text(), "-15 ms") << "shows what is stored";
-    EXPECT_EQ(page->uis_sound->spriteName(), "switch_on");
-
-    tap(named("SOUNDSwitch"));
-    EXPECT_FALSE(AudioController::IsSoundOn);
-    EXPECT_EQ(engine::SettingsStore::shared().getInt("isSoundOn", 1), 0);
-    EXPECT_EQ(page->uis_sound->spriteName(), "switch_off");
+    EXPECT_EQ(page->uiLabel_soundLevel->text(), "100 %");
 
     tap(named("AUDIO OFFSETUp"));
     tap(named("AUDIO OFFSETUp"));
@@ -69,6 +81,48 @@ TEST_F(SettingsPageTest, SwitchesOffsetsAndCalibrationThroughThePointer) {
     EXPECT_TRUE(calibration->isOpen());
     EXPECT_EQ(calibration->mode(), CalibrationMode::Visual);
     EXPECT_TRUE(calibration->running());
+}
+
+// The sliders keep the switches' keys and meaning (a level of 0 is the switch off, stored as
+// 0; above 0 stores 1) and their levels under keys of their own; the bus plays what is shown,
+// at once while dragged, and the level is kept when let go.
+TEST_F(SettingsPageTest, LevelSlidersStoreTheSwitchAndTheLevelAndSetTheBus) {
+    engine::Mixer::get().openHeadless();
+    page->openSettings();
+    seconds(0.5);
+    auto& store = engine::SettingsStore::shared();
+
+    dragAlong(named("MUSICSlider"), 0.6f);
+    EXPECT_NEAR(AudioController::MusicLevel(), 60, 2);
+    const int music = AudioController::MusicLevel();
+    EXPECT_EQ(store.getInt(AudioController::kMusicLevelKey, -1), music);
+    EXPECT_EQ(store.getInt("isMusicOn", -1), 1);
+    EXPECT_FLOAT_EQ(engine::Mixer::get().busVolume(engine::AudioBus::Music), AudioController::levelGain(music));
+    EXPECT_EQ(page->uiLabel_musicLevel->text(), std::to_string(music) + " %");
+
+    dragAlong(named("SOUNDSlider"), 0.0f);
+    EXPECT_EQ(AudioController::SoundLevel(), 0);
+    EXPECT_FALSE(AudioController::IsSoundOn);
+    EXPECT_EQ(store.getInt("isSoundOn", -1), 0) << "a slider at 0 % is the switch off";
+    EXPECT_EQ(engine::Mixer::get().busVolume(engine::AudioBus::Effects), 0.0f);
+
+    for (int i = 0; i < 3; ++i) tap(named("SOUNDUp"));
+    EXPECT_EQ(AudioController::SoundLevel(), 3 * SettingsPageController::kLevelStep);
+    EXPECT_EQ(store.getInt("isSoundOn", -1), 1);
+    tap(named("MUSICDown"));
+    EXPECT_EQ(AudioController::MusicLevel(), music - SettingsPageController::kLevelStep);
+
+    // Another start reads them back: the page shows what is kept.
+    page->closeSettings();
+    seconds(0.5);
+    engine::SettingsStore::resetShared();
+    AudioController::ApplyLevels();
+    page->openSettings();
+    seconds(0.5);
+    EXPECT_EQ(page->uiLabel_soundLevel->text(), std::to_string(3 * SettingsPageController::kLevelStep) + " %");
+    EXPECT_EQ(page->uiLabel_musicLevel->text(), std::to_string(music - SettingsPageController::kLevelStep) + " %");
+    EXPECT_EQ(page->uiLabel_outputLatency->text(), "no audio output") << "headless: no device";
+    EXPECT_EQ(page->uiLabel_outputDevice->text(), "System default");
 }
 
 }  // namespace

@@ -217,3 +217,30 @@ TEST_F(NativeAudioTest, PlayBeforeReadyIsIgnoredAndCompletionComesAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A song plays on the mixer's music bus, so the player's music level is what it is heard at.
+TEST_F(NativeAudioTest, SongsPlayAtTheMusicLevel) {
+    const int id = loadReady("song_a.mp3");
+    na::play(id);
+    frames(6);
+    auto loudest = [] {
+        std::vector<float> out(2 * 4800);
+        Mixer::get().render(out.data(), 4800);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        return peak;
+    };
+    const float full = loudest();
+    ASSERT_GT(full, 0.05f);
+    Mixer::get().setBusVolume(engine::AudioBus::Music, 0.25f);
+    loudest();  // the change ramps over one buffer
+    EXPECT_NEAR(loudest(), full * 0.25f, full * 0.02f);
+    Mixer::get().setBusVolume(engine::AudioBus::Effects, 0.0f);
+    EXPECT_GT(loudest(), 0.0f) << "the effects level leaves songs alone";
+    Mixer::get().setBusVolume(engine::AudioBus::Music, 1);
+    Mixer::get().setBusVolume(engine::AudioBus::Effects, 1);
+}
+
+}  // namespace
