@@ -326,12 +326,14 @@ void DisableGridItemIfNonOverlap::update() {
     ui::Panel* p = panel.get();
     ui::Grid* g = grid.get();
     if (!p || !g) return;
-    bool changed = false;
+    // The cells are compared one by one, not only counted: a list rebuilt with as many entries
+    // has new cells, and the old ones are gone at the end of the frame that replaced them.
     const engine::Transform& self = transform();
-    if (static_cast<int>(l_children.size()) != self.childCount()) {
+    bool changed = static_cast<int>(l_children.size()) != self.childCount();
+    for (int i = 0; !changed && i < self.childCount(); ++i) changed = l_children[i] != self.child(i);
+    if (changed) {
         l_children.clear();
         for (int i = 0; i < self.childCount(); ++i) l_children.push_back(self.child(i));
-        changed = true;
     }
     if (!(p->clipOffset() == v2_lastClipOffset)) {
         v2_lastClipOffset = p->clipOffset();

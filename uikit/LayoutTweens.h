@@ -139,8 +139,8 @@ private:
     bool _looked = false;
 };
 
-// On the grid's object: each frame the children (the cells) are checked again when their
-// number or the panel's clip offset changed; a cell is active exactly when its rectangle
+// On the grid's object: each frame the children (the cells) are checked again when they
+// changed (another number, or other cells in their places) or the panel's clip offset changed; a cell is active exactly when its rectangle
 // (cell size around its position) overlaps the panel's clip region.
 class DisableGridItemIfNonOverlap : public engine::Behaviour {
 public:

@@ -46,11 +46,12 @@ bool ScriptedInput::loadFile(const std::string& path) {
             return false;
         };
         if (!e.is_object() || !e.contains("t") || !e["t"].is_number() || !e.contains("type") ||
-            !e["type"].is_string() || (e["type"] != "down" && e["type"] != "up"))
-            return bad("it needs a time \"t\" and a \"type\" of \"down\" or \"up\"");
+            !e["type"].is_string() || (e["type"] != "down" && e["type"] != "up" && e["type"] != "move"))
+            return bad("it needs a time \"t\" and a \"type\" of \"down\", \"up\" or \"move\"");
         const double t = e["t"].get<double>();
         if (!std::isfinite(t) || t < 0) return bad("\"t\" must be a time in seconds from 0");
-        ScriptedPointerEvent event{t, e["type"] == "down", std::nullopt};
+        ScriptedPointerEvent event{t, e["type"] == "down", std::nullopt, e["type"] == "move"};
+        if (event.move && !(e.contains("x") && e.contains("y"))) return bad("a move needs \"x\" and \"y\"");
         if (e.contains("x") || e.contains("y")) {
             if (!e.contains("x") || !e.contains("y") || !e["x"].is_number() || !e["y"].is_number())
                 return bad("a position needs both \"x\" and \"y\" as numbers");
@@ -80,8 +81,8 @@ void ScriptedInput::apply(double upcomingTime_sec) {
         if (e.position) Input::move(*e.position);
         // The event happened this long before the coming frame: judged at its own time.
         const double age_sec = std::max(0.0, upcomingTime_sec - e.t_sec);
-        if (e.down) Input::press(PointerSource::Script, age_sec);
-        else Input::release(PointerSource::Script, age_sec);
+        if (e.down && !e.move) Input::press(PointerSource::Script, age_sec);
+        else if (!e.move) Input::release(PointerSource::Script, age_sec);
         ++g_next;
     }
 }

@@ -5,7 +5,8 @@
 //
 // t is the time in seconds on the unscaled frame clock (the same as the frame time until the
 // game is paused: the unscaled clock runs on while a paused game stands still, so a script can
-// tap through a pause); type is "down" or "up". x and y (optional, both or neither) put the
+// tap through a pause); type is "down", "up" or "move" (the pointer goes there, held or not: a
+// drag is a down, moves, an up). x and y (optional, both or neither; a move needs them) put the
 // pointer there first, in screen units: the logical portrait screen, 1080 × 1920, origin
 // top-left, y down (the units of engine::Input::pointerPosition). Without them the pointer
 // stays where it was (the screen's centre at start). Each event is applied on the first frame
@@ -27,6 +28,7 @@ struct ScriptedPointerEvent {
     double t_sec = 0;
     bool down = true;
     std::optional<Vec2> position;  // screen units; none: where the pointer is
+    bool move = false;             // only moves the pointer (down is not looked at)
 };
 
 class ScriptedInput {

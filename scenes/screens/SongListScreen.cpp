@@ -234,7 +234,9 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
     importPanel->setActive(false);
     list->go_import.reset(importPanel);
 
-    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack)});
+    // The close slides the column down; the open puts it back where the list lays it out.
+    addSet(*anim, "open", {fade(root, 0, 1, 0.25f), slide(header, {0, 1060}, {0, 810}, 0.4f, 0.1f, tween::Ease::OutBack),
+                           slide(content, {0, 0}, {0, 0}, 0)});
     addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(content, {0, 0}, {0, -300}, 0.25f, 0, tween::Ease::InCubic)});
 
     // The roulette's spin button at the end of the header (hidden while no song is locked).

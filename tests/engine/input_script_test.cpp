@@ -34,7 +34,8 @@ TEST_F(ScriptedInputTest, BadEventsAreRefusedWithTheFileAndTheReason) {
         const char* why;
     } cases[] = {
         {R"({"t": 1, "type": "down"})", "not a JSON array"},
-        {R"([{"t": 1, "type": "tap"}])", "\"type\" of \"down\" or \"up\""},
+        {R"([{"t": 1, "type": "tap"}])", "\"type\" of \"down\", \"up\" or \"move\""},
+        {R"([{"t": 1, "type": "move"}])", "a move needs \"x\" and \"y\""},
         {R"([{"type": "down"}])", "a time \"t\""},
         {R"([{"t": -1, "type": "down"}])", "a time in seconds from 0"},
         {R"([{"t": 1, "type": "down", "x": 540}])", "both \"x\" and \"y\""},
@@ -59,6 +60,7 @@ TEST_F(ScriptedInputTest, EventsLandOnTheirFrameWithThePointerMovedFirst) {
         {"t": 0.05, "type": "down"},
         {"t": 0.10, "type": "up"},
         {"t": 0.20, "type": "down", "x": 540, "y": 1130},
+        {"t": 0.22, "type": "move", "x": 600, "y": 900},
         {"t": 0.25, "type": "up", "x": 1080, "y": 0}
     ])")));
     struct Seen {
@@ -76,7 +78,8 @@ TEST_F(ScriptedInputTest, EventsLandOnTheirFrameWithThePointerMovedFirst) {
     }
     Engine::removeHook(hook);
     EXPECT_TRUE(ScriptedInput::finished());
-    // Frame n (1-based) has time n/60: 0.05 is frame 3, 0.10 frame 6, 0.20 frame 12, 0.25 frame 15.
+    // Frame n (1-based) has time n/60: 0.05 is frame 3, 0.10 frame 6, 0.20 frame 12, 0.22 frame 14,
+    // 0.25 frame 15.
     auto at = [&](int frame) { return seen[frame - 1]; };
     EXPECT_TRUE(at(3).down);
     EXPECT_EQ(at(3).at.x, 100);  // an event without a position leaves the pointer where it was
@@ -85,6 +88,9 @@ TEST_F(ScriptedInputTest, EventsLandOnTheirFrameWithThePointerMovedFirst) {
     EXPECT_TRUE(at(12).down);
     EXPECT_EQ(at(12).at.x, 540);
     EXPECT_EQ(at(12).at.y, 1130);
+    EXPECT_EQ(at(14).at.x, 600);  // a move drags the held pointer, with no press or release
+    EXPECT_EQ(at(14).at.y, 900);
+    EXPECT_FALSE(at(14).down || at(14).up);
     EXPECT_TRUE(at(15).up);
     EXPECT_EQ(at(15).at.x, 1080);
     EXPECT_EQ(at(15).at.y, 0);

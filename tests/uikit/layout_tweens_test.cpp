@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
+#include "engine/core/Engine.h"
 #include "ui/Layout.h"
 #include "uikit/LayoutTweens.h"
 
@@ -195,6 +196,23 @@ TEST_F(LayoutTweenTest, CellsOutOfViewSwitchOffAndComeBackWhenScrolled) {
     panel->setClipOffset({0, -500});
     frames(1);
     EXPECT_EQ(active(), (std::vector<bool>{false, false, false, false, false, true, true, true, false, false}));
+
+    // The list rebuilt with as many new cells, after the grid's check of that frame (as a list
+    // that opens again does): the next scroll switches the new cells, never the old ones (gone
+    // at the end of that frame).
+    const int hook = engine::Engine::addHook(engine::FramePhase::Animate, [&] {
+        for (int i = 0; i < 10; ++i) engine::GameObject::destroy(&gridObject->transform().child(i)->gameObject());
+        for (int i = 0; i < 10; ++i) widget("new" + std::to_string(i), gridObject, {}, 380, 90);
+    });
+    frames(1);
+    engine::Engine::removeHook(hook);
+    frames(1);
+    ASSERT_EQ(gridObject->transform().childCount(), 10);
+    grid->reposition();
+    panelObject->transform().setLocalPosition({0, 0, 0});
+    panel->setClipOffset({0, 0});
+    frames(1);
+    EXPECT_EQ(active(), (std::vector<bool>{true, true, true, false, false, false, false, false, false, false}));
 }
 
 }  // namespace

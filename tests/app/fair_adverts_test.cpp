@@ -1,0 +1,97 @@
+// What a player meets around adverts, played through the executable as a person would: a script
+// of taps and drags (--input), the local ad network's behaviour (--ads-settings) and the report
+// of what happened (--report). Each case is a fault a player met once: the song list after a
+// failed unlock, the adverts' close button, the unlock requests' outcomes, the house adverts'
+// songs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/app/game_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Taps in screen units (1080 × 1920, top left): the title's home button, then the song list's
+// rows. With the list at its top, Greensleeves (the fourth song, locked) has its camera at
+// (910, 1196).
+std::string tap(double t, int x, int y) {
+    return R"({"t": )" + std::to_string(t) + R"(, "type": "down", "x": )" + std::to_string(x) + R"(, "y": )" +
+           std::to_string(y) + R"(}, {"t": )" + std::to_string(t + 0.05) + R"(, "type": "up", "x": )" +
+           std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}";
+}
+std::string homeAt(double t) { return tap(t, 110, 140); }
+std::string greensleevesAt(double t) { return tap(t, 910, 1196); }
+// A drag up the list from (540, 1500) to (540, 700) over half a second.
+std::string dragUpAt(double t) {
+    std::string s = R"({"t": )" + std::to_string(t) + R"(, "type": "down", "x": 540, "y": 1500})";
+    for (int i = 1; i <= 4; ++i)
+        s += R"(, {"t": )" + std::to_string(t + 0.1 * i) + R"(, "type": "move", "x": 540, "y": )" +
+             std::to_string(1500 - 175 * i) + "}";
+    return s + R"(, {"t": )" + std::to_string(t + 0.5) + R"(, "type": "up", "x": 540, "y": 700})";
+}
+std::string script(const std::vector<std::string>& events) {
+    std::string s = "[";
+    for (size_t i = 0; i < events.size(); ++i) s += (i ? ", " : "") + events[i];
+    return s + "]";
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> advertEvents(const nlohmann::json& report) {
+    std::vector<std::string> out;
+    for (const auto& a : report.value("adverts", nlohmann::json::array()))
+        out.push_back(a.value("kind", "") + " " + a.value("event", ""));
+    return out;
+}
+
+class FairAdverts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("bk-fair-ads-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // One headless run of the script under the network settings; its report and log.
+    bk_test::ReportedRun play(const std::string& input, const std::string& adsSettings, const std::string& extra) {
+        std::ofstream(dir / "input.json") << input;
+        std::ofstream(dir / "ads.json") << adsSettings;
+        return bk_test::runGameWithReport("--headless --input " + (dir / "input.json").string() + " --ads-settings " +
+                                              (dir / "ads.json").string() + " --data-dir " + (dir / "data").string() +
+                                              " " + extra,
+                                          dir / "report.json");
+    }
+
+    fs::path dir;
+};
+
+constexpr const char* kNoAdverts = R"({"interstitial": {"fill": 0}, "rewarded_video": {"fill": 0}})";
+
+// The list comes back after "No video could be shown" where it was laid out: the same camera
+// tap finds the same song again, and a drag scrolls it (the grid's cells of the first opening
+// are gone by then and must not be touched).
+TEST_F(FairAdverts, TheSongListAfterAFailedUnlockIsWhereItWasAndScrolls) {
+    const auto run = play(script({homeAt(4), greensleevesAt(6), greensleevesAt(10), dragUpAt(14)}), kNoAdverts,
+                          "--seconds 16");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    EXPECT_EQ(count(run.output, "watchAd: no video could be shown"), 2u)
+        << "the second tap on the reopened list found Greensleeves' camera";
+    EXPECT_EQ(advertEvents(run.report), (std::vector<std::string>{"rewarded failed", "rewarded failed"}));
+    EXPECT_EQ(run.report.value("state", ""), "Menu");
+}
+
+}  // namespace
