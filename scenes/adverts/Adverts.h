@@ -11,7 +11,8 @@ struct MainScreens;
 namespace scenes::adverts {
 
 // The banner layout: the controller (made before the screens, so it is there when their
-// elements first ask for their positions), then the screens' elements near the edges.
+// elements first ask for their positions; the one kept from an earlier load of the scene when
+// there is one), then the screens' elements near the edges.
 BannerViewController* buildBannerController();
 void buildBannerLayout(BannerViewController& controller, const screens::MainScreens& screens);
 

@@ -48,6 +48,9 @@ void follow(BannerViewController& controller, engine::GameObject* parent, std::i
     for (const char* name : names)
         if (engine::GameObject* c = child(parent, name); c && c != group) c->transform().setParent(&group->transform(), false);
     group->addComponent<BannerUpdate>()->id = id;
+    // A controller kept from an earlier load of the scene has its positions already.
+    for (const BannerPosition& p : controller.l_bannerPosition_show)
+        if (p.id == id) return;
     controller.l_bannerPosition_show.push_back(position(&controller.gameObject(), "Show " + id, id));
     controller.l_bannerPosition_hide.push_back(position(&controller.gameObject(), "Hide " + id, id));
 }
@@ -55,6 +58,8 @@ void follow(BannerViewController& controller, engine::GameObject* parent, std::i
 }  // namespace
 
 BannerViewController* buildBannerController() {
+    // Kept across scene loads: a reload of the scene builds no second one.
+    if (BannerViewController* live = BannerViewController::GetInstance()) return live;
     engine::GameObject* object = engine::GameObject::create("BannerViewController");
     auto* controller = object->addComponent<BannerViewController>();
     const auto side = startBanner();

@@ -20,7 +20,7 @@ namespace {
 
 // Taps in screen units (1080 × 1920, top left): the title's home button, then the song list's
 // rows. With the list at its top, Greensleeves (the fourth song, locked) has its camera at
-// (910, 1196).
+// (910, 1196). On the game-over page: "No thanks" at (540, 1350), then RETRY at (740, 1120).
 std::string tap(double t, int x, int y) {
     return R"({"t": )" + std::to_string(t) + R"(, "type": "down", "x": )" + std::to_string(x) + R"(, "y": )" +
            std::to_string(y) + R"(}, {"t": )" + std::to_string(t + 0.05) + R"(, "type": "up", "x": )" +
@@ -28,6 +28,8 @@ std::string tap(double t, int x, int y) {
 }
 std::string homeAt(double t) { return tap(t, 110, 140); }
 std::string greensleevesAt(double t) { return tap(t, 910, 1196); }
+std::string noThanksAt(double t) { return tap(t, 540, 1350); }
+std::string retryAt(double t) { return tap(t, 740, 1120); }
 // A drag up the list from (540, 1500) to (540, 700) over half a second.
 std::string dragUpAt(double t) {
     std::string s = R"({"t": )" + std::to_string(t) + R"(, "type": "down", "x": 540, "y": 1500})";
@@ -92,6 +94,16 @@ TEST_F(FairAdverts, TheSongListAfterAFailedUnlockIsWhereItWasAndScrolls) {
         << "the second tap on the reopened list found Greensleeves' camera";
     EXPECT_EQ(advertEvents(run.report), (std::vector<std::string>{"rewarded failed", "rewarded failed"}));
     EXPECT_EQ(run.report.value("state", ""), "Menu");
+}
+
+// A retry reloads the scenes; the banner layout kept from the first load serves the second,
+// and no second one is made (to warn and remove itself).
+TEST_F(FairAdverts, AReloadKeepsOneBannerLayout) {
+    const auto run = play(script({noThanksAt(30), retryAt(32)}), R"({"interstitial": {"fill": 0}})",
+                          "--song 0 --seconds 40");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(count(run.output, "Change state to GameOver"), 2u) << "missed, retried, missed again";
+    EXPECT_EQ(count(run.output, "More than 1 BannerViewController"), 0u);
 }
 
 }  // namespace
