@@ -27,6 +27,7 @@ struct Session {
     bool scripted = false;
     int autoplayHook = 0;
     int64_t pressedFrame = -1;
+    bool autoplayHolds = false;
     int actedStep = -100;
     std::string reportPath;
     bool reportFailed = false;  // said once
@@ -46,10 +47,27 @@ Session& session() {
     return s;
 }
 
+// The autoplayer's own press and release (the pointer's scripted source, which an input
+// script shares), and whether it holds the pointer.
+void autoplayPress() {
+    engine::Input::press(engine::PointerSource::Script);
+    session().autoplayHolds = true;
+}
+void autoplayRelease() {
+    if (session().autoplayHolds) engine::Input::release(engine::PointerSource::Script);
+    session().autoplayHolds = false;
+}
+
 // Runs in the frame's input phase, after the platform and the music clock have advanced: the
 // press or release lands in the frame whose time is nearest the current target's best fire time.
 void autoplayFrame() {
     Session& s = session();
+    // An advert holds the pointer: hands off (a press held under it would keep its close
+    // button from ever seeing a tap), and a press of its own from before it is let go.
+    if (engine::Input::taken()) {
+        autoplayRelease();
+        return;
+    }
     GameController* gc = GameController::Instance();
     if (!gc || gc->state != GameState::Playing) return;
     Enemy* current = gc->currentEnemy();
@@ -62,17 +80,16 @@ void autoplayFrame() {
     const int64_t frame = engine::Time::frameCount() + 1;
     if (upcoming < best - dt / 2 || s.actedStep == gc->enemyStep()) {
         // A tap is let go on the next frame, so that the next press is a fresh one.
-        if (held && current->hitType == 1 && s.pressedFrame < frame)
-            engine::Input::release(engine::PointerSource::Script);
+        if (held && current->hitType == 1 && s.pressedFrame < frame) autoplayRelease();
         return;
     }
     s.actedStep = gc->enemyStep();
     if (current->hitType == 2) {
-        engine::Input::release(engine::PointerSource::Script);
+        autoplayRelease();
         return;
     }
-    if (held) engine::Input::release(engine::PointerSource::Script);
-    engine::Input::press(engine::PointerSource::Script);
+    if (held) autoplayRelease();
+    autoplayPress();
     s.pressedFrame = frame;
 }
 

@@ -53,8 +53,9 @@ public:
     struct Raw {
         bool down, up, held;
         Vec2 position;
+        bool back;  // the Back key went down this frame
     };
-    static Raw raw() { return {s_down, s_up, s_held != 0, s_position}; }
+    static Raw raw() { return {s_down, s_up, s_held != 0, s_position, (s_keys & keyBit(Key::Back)) != 0}; }
     // An overlay takes the pointer / lets it go (see the top of this file).
     static void take() { s_taken = true; s_letGo = false; }
     static void letGo() { s_letGo = s_taken; }

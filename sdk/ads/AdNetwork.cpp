@@ -85,7 +85,9 @@ bool filled(const KindSettings& k) {
     return s.settings.answer != Answer::Fail && u < k.fill;
 }
 
-bool closesItself() { return engine::Engine::headless() && S().settings.answer == Answer::Watch; }
+bool closesItself() {
+    return engine::Engine::headless() && S().settings.answer == Answer::Watch && S().settings.viewerCloses;
+}
 
 void later(double delay_sec, std::function<void()> call) { S().queue.schedule(delay_sec, std::move(call)); }
 

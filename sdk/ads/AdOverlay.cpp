@@ -152,6 +152,11 @@ void tickFullScreen(double now) {
 void pointerFullScreen(double now) {
     FullScreen& f = S().full;
     const engine::Input::Raw p = engine::Input::raw();
+    // Back does what the close button does, once it shows (as on a phone).
+    if (p.back && closeShown(f, now)) {
+        closeFullScreen();
+        return;
+    }
     if (p.down) {
         f.pressInside = true;
         f.pressOnClose = kCloseRect.contains(p.position);

@@ -6,7 +6,7 @@
 //
 // A full-screen advert holds the game as a phone's advert does: while it shows, the
 // application is paused (engine::PauseReason::Overlay) and the advert has the pointer, so no
-// tap reaches the game under it. A banner takes only the taps that start on it.
+// tap reaches the game under it. Back closes it as its close button does, once that shows. A banner takes only the taps that start on it.
 //
 // Timing runs on the frame clock the network's latencies use (engine::Requests::clock_sec: the
 // virtual clock in a headless run). In a headless run an advert that "closes itself" is closed

@@ -114,7 +114,7 @@ std::optional<AdSettings> AdSettings::parse(std::string_view text, std::string& 
     try {
         const Json root = Json::parse(text);
         if (!root.is_object()) throw Refused{"the settings must be a JSON object"};
-        checkKeys(root, "", {"interstitial", "rewarded_video", "banner", "seed"});
+        checkKeys(root, "", {"interstitial", "rewarded_video", "banner", "seed", "viewer_closes"});
         kind(root, "interstitial", s.interstitial, {"close_after_sec"}, [&](const Json& j, const std::string& path) {
             s.interstitialCloseAfter_sec =
                 number(j, path, "close_after_sec", s.interstitialCloseAfter_sec, 0, kMaxSeconds);
@@ -132,6 +132,7 @@ std::optional<AdSettings> AdSettings::parse(std::string_view text, std::string& 
              });
         kind(root, "banner", s.banner, {}, nullptr);
         s.seed = static_cast<uint32_t>(number(root, "", "seed", s.seed, 0, std::numeric_limits<uint32_t>::max()));
+        s.viewerCloses = flag(root, "", "viewer_closes", s.viewerCloses);
     } catch (const Refused& r) {
         errorText = r.message;
         return std::nullopt;

@@ -13,11 +13,13 @@
 //      "rewarded_video": {"fill": 1, "load_latency_sec": 1, "length_sec": 10,
 //                         "event_order": "rewarded_then_closed", ...},
 //      "banner":         {"fill": 1, "load_latency_sec": 0.3, ...},
-//      "seed": 1}
+//      "seed": 1, "viewer_closes": true}
 //
 // "event_order" is "rewarded_then_closed" (the reward when the video has played to its end,
 // the close when the viewer closes it) or "closed_then_rewarded" (both when it is closed, the
-// close first). Parsing is strict: an unknown key, a value of the wrong type or out of range
+// close first). "viewer_closes" false leaves the close of a headless run's full-screen advert to
+// the input script (its close button, or Back), as a person in a window closes it; true (the
+// default) has the viewer close it half a second after its close button shows. Parsing is strict: an unknown key, a value of the wrong type or out of range
 // is refused with a message naming it.
 #pragma once
 
@@ -56,6 +58,7 @@ struct AdSettings {
     double videoLength_sec = 10;
     bool rewardedBeforeClosed = true;       // "event_order"
     uint32_t seed = 1;                      // the fill draws
+    bool viewerCloses = true;               // "viewer_closes": headless runs close adverts by themselves
     Answer answer = Answer::Watch;
 
     // Strict: none, with `error` naming the key (or the JSON problem), for anything else than a

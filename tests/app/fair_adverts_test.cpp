@@ -30,6 +30,8 @@ std::string homeAt(double t) { return tap(t, 110, 140); }
 std::string greensleevesAt(double t) { return tap(t, 910, 1196); }
 std::string noThanksAt(double t) { return tap(t, 540, 1350); }
 std::string retryAt(double t) { return tap(t, 740, 1120); }
+// A full-screen advert's close button.
+std::string closeAdvertAt(double t) { return tap(t, 965, 125); }
 // A drag up the list from (540, 1500) to (540, 700) over half a second.
 std::string dragUpAt(double t) {
     std::string s = R"({"t": )" + std::to_string(t) + R"(, "type": "down", "x": 540, "y": 1500})";
@@ -94,6 +96,20 @@ TEST_F(FairAdverts, TheSongListAfterAFailedUnlockIsWhereItWasAndScrolls) {
         << "the second tap on the reopened list found Greensleeves' camera";
     EXPECT_EQ(advertEvents(run.report), (std::vector<std::string>{"rewarded failed", "rewarded failed"}));
     EXPECT_EQ(run.report.value("state", ""), "Menu");
+}
+
+// The autoplayer keeps its hands off an advert: a player who leaves the video's "Reward earned"
+// card up for 20 s closes it with its close button.
+TEST_F(FairAdverts, AShownCloseButtonClosesTheVideoUnderTheAutoplayer) {
+    const auto run = play(script({homeAt(4), greensleevesAt(6), closeAdvertAt(36)}), R"({"viewer_closes": false})",
+                          "--autoplay --seconds 40");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    EXPECT_EQ(advertEvents(run.report),
+              (std::vector<std::string>{"rewarded shown", "rewarded granted", "rewarded closed"}));
+    const auto adverts = run.report.value("adverts", nlohmann::json::array());
+    ASSERT_EQ(adverts.size(), 3u);
+    EXPECT_NEAR(adverts[2].value("t", 0.0), 36.05, 0.02) << "closed by the tap on its close button";
 }
 
 // A retry reloads the scenes; the banner layout kept from the first load serves the second,

@@ -117,7 +117,7 @@ TEST(AdSettingsTest, ReadsEveryKeyAndRefusesWhatItCannotUseNamingTheKey) {
     const auto full = AdSettings::parse(R"({"interstitial": {"fill": 0.25, "load_latency_sec": 2, "close_after_sec": 1,
         "load_failure": {"code": 1158, "description": "No fill"}, "never_answers": true},
         "rewarded_video": {"length_sec": 3, "event_order": "closed_then_rewarded", "show_failure": {"code": 7}},
-        "banner": {"fill": 0}, "seed": 42})", why);
+        "banner": {"fill": 0}, "seed": 42, "viewer_closes": false})", why);
     ASSERT_TRUE(full) << why;
     EXPECT_EQ(full->interstitial.fill, 0.25);
     EXPECT_EQ(full->interstitial.loadLatency_sec, 2);
@@ -131,6 +131,7 @@ TEST(AdSettingsTest, ReadsEveryKeyAndRefusesWhatItCannotUseNamingTheKey) {
     EXPECT_EQ(full->rewardedVideo.showFailure.description, "No available ads to show") << "a description left out stays";
     EXPECT_EQ(full->banner.fill, 0);
     EXPECT_EQ(full->seed, 42u);
+    EXPECT_FALSE(full->viewerCloses);
 
     const struct {
         const char* json;
@@ -143,6 +144,7 @@ TEST(AdSettingsTest, ReadsEveryKeyAndRefusesWhatItCannotUseNamingTheKey) {
         {R"({"rewarded_video": {"never_answers": "yes"}})", "rewarded_video.never_answers"},
         {R"({"interstitial": {"load_failure": {"code": "x"}}})", "interstitial.load_failure.code"},
         {R"({"videos": {}})", "videos"},
+        {R"({"viewer_closes": 1})", "viewer_closes"},
         {R"([1, 2])", "object"},
         {R"({"interstitial": )", "not JSON"},
     };
@@ -225,6 +227,23 @@ TEST_F(AdNetworkTest, OnlyTheCloseButtonClosesAnAdvertAndOnlyOnceItShows) {
     feed = [] { engine::Input::press(engine::PointerSource::Mouse); };
     frames(1);
     EXPECT_TRUE(engine::Input::pointerDown());
+}
+
+// Back is the close button's key: nothing before it shows, a close once it does.
+TEST_F(AdNetworkTest, BackClosesAnAdvertOnceItsCloseButtonShows) {
+    int closed = 0;
+    sdk::ads::AdOverlay::Show show;
+    show.duration_sec = 5;
+    show.closesItself = false;
+    ASSERT_TRUE(sdk::ads::AdOverlay::open(show, {nullptr, nullptr, [&] { ++closed; }}));
+    feed = [] { engine::Input::pressKey(engine::Key::Back); };
+    frames(1);
+    EXPECT_TRUE(sdk::ads::AdOverlay::isOpen());
+    seconds(6);
+    feed = [] { engine::Input::pressKey(engine::Key::Back); };
+    frames(1);
+    EXPECT_FALSE(sdk::ads::AdOverlay::isOpen());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(AdNetworkTest, LoadsFailWithTheSettingsCodesAndShowsWithoutAnAdvertFail) {
