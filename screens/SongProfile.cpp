@@ -146,6 +146,7 @@ SongListReadResult readPlayerSongProfilesIn(const std::filesystem::path& dataDir
         auto song = std::make_shared<SongProfile>();
         song->fileName = entry.fileName;
         song->name = entry.name;
+        song->artist = entry.artist;
         song->canPlay = true;  // the player's own songs are free
         song->difficulty = Quillon::Data::difficultyFromName(entry.difficulty).value_or(Quillon::Data::Difficulty::Easy);
         song->location = SongLocation::PlayerSongs;

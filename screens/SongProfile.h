@@ -26,6 +26,7 @@ class SongProfile {
 public:
     std::string fileName;  // base name of <fileName>.bin and <fileName>.mp3
     std::string name;      // shown to the player
+    std::string artist;    // shown under the name; "" for none (the packaged songs)
     int stateID = 0;       // position in the song list
     bool canPlay = false;  // unlocked
     Quillon::Data::Difficulty difficulty = Quillon::Data::Difficulty::Easy;

@@ -25,6 +25,17 @@ void SongSelect::updateSongInfo(SongProfilePtr sp, Callback playButton, Callback
         return;
     }
     if (uiLabel_songName) uiLabel_songName->setText(_profile->name);
+    const bool artist = !_profile->artist.empty();
+    if (uiLabel_artist) {
+        uiLabel_artist->setText(_profile->artist);
+        uiLabel_artist->gameObject().setActive(artist);
+    }
+    if (go_name) {
+        engine::Vec3 at = go_name->transform().localPosition();
+        at.y = artist ? f_nameYWithArtist : f_nameY;
+        go_name->transform().setLocalPosition(at);
+    }
+    if (uiLabel_songName && f_nameHeight > 0) uiLabel_songName->setHeight(artist ? f_nameHeightWithArtist : f_nameHeight);
     if (go_play) go_play->setActive(_profile->canPlay);
     if (go_video) go_video->setActive(!_profile->canPlay);
     if (uis_difficulties)

@@ -1,4 +1,5 @@
-// One entry of a song list: the song's name (scrolling when too wide), its difficulty as a row
+// One entry of a song list: the song's name (scrolling when too wide) with its artist under it
+// (when the music's tags named one), its difficulty as a row
 // of chillies, the player's best score there (saved with the game data, for the song's
 // difficulty), and a play mark (unlocked) or a video mark (locked). Tapping the mark plays the
 // song, tapping the entry previews it. The same entry serves the song list and the success
@@ -34,6 +35,12 @@ public:
     using Callback = std::function<void(SongProfilePtr)>;
 
     engine::Handle<ui::Label> uiLabel_songName;
+    // The artist's line, and the name's node, which moves up to make room for it.
+    engine::Handle<ui::Label> uiLabel_artist;
+    engine::Handle<engine::GameObject> go_name;
+    // Where the name sits and how high it may be, alone and with an artist under it.
+    float f_nameY = 0, f_nameYWithArtist = 0;
+    float f_nameHeight = 0, f_nameHeightWithArtist = 0;
     engine::Handle<engine::GameObject> go_play;
     engine::Handle<engine::GameObject> go_video;
     engine::Handle<ui::Sprite> uis_difficulties;

@@ -18,6 +18,7 @@
 #include "songimport/ChartMidi.h"
 #include "songimport/Mp3Encoder.h"
 #include "songimport/MusicFile.h"
+#include "songimport/MusicTags.h"
 #include "songimport/Onsets.h"
 #include "songimport/ScoreMelody.h"
 
@@ -209,7 +210,11 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
 
     UserSong song;
     song.fileName = fileName;
-    song.name = cleanSongName(request.name.empty() ? stemOf(path) : request.name);
+    // The title the player gave wins, then the file's own title tag, then its file name; the
+    // stored file name stays the unique one made above whatever the song is called.
+    const MusicTags tags = readMusicTags(path);
+    song.name = cleanSongName(!request.name.empty() ? request.name : !tags.title.empty() ? tags.title : stemOf(path));
+    song.artist = tags.artist;
     song.source = source;
     song.bpm = std::round(analysis.bpm() * 10) / 10;
     song.length_sec = std::round(length * 10) / 10;

@@ -20,7 +20,7 @@ namespace songimport {
 struct ImportRequest {
     std::string musicPath;
     std::string scorePath;  // optional: chart this MIDI score's melody instead of the onsets
-    std::string name;       // optional: the title (else the music file's name)
+    std::string name;       // optional: the title (else the title tag, else the music file's name)
     UserSongPaths paths;
     std::string stamp;      // names a damaged list's kept copy
 };

@@ -91,6 +91,8 @@ UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string&
             }
             song.fileName = e["fileName"];
             song.name = cleanSongName(e.value("name", song.fileName));
+            if (e.contains("artist") && e["artist"].is_string() && !e["artist"].get<std::string>().empty())
+                song.artist = cleanSongName(e["artist"].get<std::string>());
             if (e.contains("difficulty") && e["difficulty"].is_string()) song.difficulty = e["difficulty"];
             song.source = e.contains("source") && e["source"].is_string() ? e["source"].get<std::string>() : "";
             song.bpm = e.contains("bpm") && e["bpm"].is_number() ? e["bpm"].get<double>() : 0;
@@ -132,8 +134,12 @@ UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string&
 void writeUserSongList(const UserSongPaths& paths, const std::vector<UserSong>& songs) {
     json list = json::array();
     for (const UserSong& s : songs)
-        list.push_back({{"fileName", s.fileName}, {"name", s.name}, {"difficulty", s.difficulty}, {"source", s.source},
-                        {"bpm", s.bpm}, {"lengthSec", s.length_sec}});
+    {
+        json entry = {{"fileName", s.fileName}, {"name", s.name}, {"difficulty", s.difficulty}, {"source", s.source},
+                      {"bpm", s.bpm}, {"lengthSec", s.length_sec}};
+        if (!s.artist.empty()) entry["artist"] = s.artist;
+        list.push_back(std::move(entry));
+    }
     const std::string text = list.dump(2) + "\n";
     writeFileAtomically(paths.listFile(), std::vector<uint8_t>(text.begin(), text.end()));
 }

@@ -1,6 +1,6 @@
 // The player's own songs in the data folder: their files in songs/ (<fileName>.bin, the packed
 // chart, and <fileName>.mp3) and their list, user_songs.json, beside the save. The list is a JSON
-// array of {"fileName", "name", "difficulty", "source", "bpm", "lengthSec"}; "source" is the
+// array of {"fileName", "name", "artist", "difficulty", "source", "bpm", "lengthSec"}; "source" is the
 // SHA-256 of what the song was made from, so the same music imported twice is found, not doubled.
 // A user song's fileName is "user_" and the first 16 hex digits of its source: unique, and never
 // given to other music.
@@ -19,6 +19,7 @@ namespace songimport {
 struct UserSong {
     std::string fileName;
     std::string name;
+    std::string artist;  // from the music's tags; "" when it had none
     std::string difficulty = "Easy";
     std::string source;
     double bpm = 0;

@@ -30,6 +30,11 @@ constexpr float kNameWindow = 520;
 // the width at which names scroll, so a fitted name rests.
 constexpr float kNameWidth = 496;
 constexpr float kNameHeight = 84;
+// Where the name sits, alone or with the artist's line under it (between it and the chillies).
+constexpr float kNameY = 34;
+constexpr float kNameYWithArtist = 50;
+constexpr float kNameHeightWithArtist = 62;
+constexpr float kArtistY = 2;
 
 // The fly-in of the list: each visible entry slides in from the right after the one above.
 constexpr float kFlyInFrom = 760;
@@ -76,7 +81,12 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     auto* select = entry->addComponent<SongSelect>();
     select->preview.reset(entry->addComponent<SongPreview>());
 
-    engine::GameObject* name = node("Name", entry, {left + 48, 34});
+    engine::GameObject* name = node("Name", entry, {left + 48, kNameY});
+    select->go_name.reset(name);
+    select->f_nameY = kNameY;
+    select->f_nameYWithArtist = kNameYWithArtist;
+    select->f_nameHeight = kNameHeight;
+    select->f_nameHeightWithArtist = kNameHeightWithArtist;
     auto* namePanel = panelOn(name, nameDepth);
     namePanel->setClipping(ui::Panel::Clipping::Clip);
     namePanel->setBaseClipRegion({kNameWindow / 2, 0, kNameWindow, 84});
@@ -87,6 +97,11 @@ engine::GameObject* buildEntry(float width, int nameDepth) {
     auto* scroll = name->addComponent<SongLabelAnimation>();
     scroll->uiLabel_songName.reset(nameLabel);
     select->songLabelAnimation.reset(scroll);
+    TextStyle artistStyle{.size = 28, .color = colors::brownSoft, .alignment = ui::Label::Alignment::Left};
+    ui::Label* artist = label(entry, "Artist", "", artistStyle, {left + 48, kArtistY}, {kNameWidth, 30});
+    artist->setPivot(ui::Pivot::Left);
+    artist->gameObject().setActive(false);
+    select->uiLabel_artist.reset(artist);
 
     engine::GameObject* difficulty = node("Difficulty", entry, {left + 48 + 136, -42});
     spriteOn(difficulty, "difficulty_back", {272, 64}, 2);

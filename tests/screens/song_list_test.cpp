@@ -62,6 +62,27 @@ TEST_F(SongListTest, MarksAndDifficultyBarComeFromTheProfile) {
     EXPECT_TRUE(entries()[1]->go_play->activeSelf());
 }
 
+TEST_F(SongListTest, AnArtistShowsUnderTheNameOnlyWhenTheSongHasOne) {
+    songs[2]->artist = "Traditional";
+    list->openSongList(songs);
+    frames(1);
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_FALSE(e[0]->uiLabel_artist->gameObject().activeSelf());
+    EXPECT_TRUE(e[2]->uiLabel_artist->gameObject().activeSelf());
+    EXPECT_EQ(e[2]->uiLabel_artist->text(), "Traditional");
+    // The name makes room above it; the artist sits between the name and the chillies.
+    EXPECT_GT(e[2]->go_name->transform().localPosition().y, e[0]->go_name->transform().localPosition().y);
+    const float artistY = e[2]->uiLabel_artist->transform().localPosition().y;
+    EXPECT_LT(artistY, e[2]->go_name->transform().localPosition().y);
+    EXPECT_GT(artistY, e[2]->uis_difficulties->transform().parent()->localPosition().y);
+    // An entry reused for a song without one shows none.
+    songs[2]->artist.clear();
+    list->openSongList(songs);
+    frames(1);
+    EXPECT_FALSE(entries()[2]->uiLabel_artist->gameObject().activeSelf());
+}
+
 TEST_F(SongListTest, OpenShowsTheCurrentSongAndPreviewChangesIt) {
     CurrentSong::provider = [this] { return songs[0]; };
     SongProfilePtr previewed;
