@@ -100,6 +100,41 @@ std::vector<double> envelopeDb(const MonoAudio& audio) {
 
 double onsetWeight(const Onset& o) { return std::max(0.0, o.strength_db + 60.0); }
 
+// The grouping below decides between two and three pulses on one interval each, and a rhythm
+// whose attacks fall three pulses apart more often than two (3 + 3 + 2) makes it pick a beat half
+// as long again as the real one (63.3 beats a minute for 95). Music repeats in bars, and a real
+// beat divides the bar. So the bar is found (the strongest repetition between kShortestBarSec and
+// the histogram's end) and, when the beat found does not divide it, the candidates related to it by
+// 2:3, 3:4 and 1:2 either way, inside the tapping range, are checked against it: of those that
+// divide the bar, the one nearest the commonest pace of songs (about 110 beats a minute) becomes the
+// beat (two may: a bar of 2 s holds 4 beats of 0.5 s and 2 of 1 s). A beat that divides the bar is
+// kept.
+constexpr double kShortestBarSec = 1.6;
+constexpr double kLongestBarSec = 4.0;
+constexpr double kCommonestBeatSec = 0.55;
+
+template <typename Histogram>
+double checkRelatedBeats(double period, const Histogram& at) {
+    double bar = 0, barWeight = 0;
+    for (int ms = static_cast<int>(kShortestBarSec * 1000); ms <= static_cast<int>(kLongestBarSec * 1000); ++ms)
+        if (const double w = at(ms / 1000.0); w > barWeight * 1.0001) bar = ms / 1000.0, barWeight = w;
+    if (bar <= 0) return period;
+    auto divides = [bar](double p) {
+        const double k = std::round(bar / p);
+        return k >= 1 && std::abs(bar - k * p) <= 0.03 * p;
+    };
+    if (divides(period)) return period;
+    constexpr double kRelations[] = {2.0 / 3, 3.0 / 2, 3.0 / 4, 4.0 / 3, 1.0 / 2, 2.0};
+    double best = period, bestDistance = std::numeric_limits<double>::infinity();
+    for (double r : kRelations) {
+        const double candidate = period * r;
+        if (candidate < kFastestBeatSec || candidate > kSlowestBeatSec || !divides(candidate)) continue;
+        if (const double d = std::abs(std::log2(candidate / kCommonestBeatSec)); d < bestDistance)
+            best = candidate, bestDistance = d;
+    }
+    return best;
+}
+
 // The beat period from the attacks: a histogram of the intervals between attacks up to 4 s apart
 // (1 ms bins, smoothed), the fastest strong pulse in it (combed over its first four multiples), then
 // that pulse grouped by two or three, whichever the histogram favours, until it lies in the
@@ -137,6 +172,7 @@ double beatPeriod(const std::vector<Onset>& onsets, double tracker_sec) {
     double period = pulse;
     while (period < kFastestBeatSec) period *= at(period * 3) > at(period * 2) ? 3 : 2;
     while (period > kSlowestBeatSec) period /= 2;
+    period = checkRelatedBeats(period, at);
     // Compound time (6/8, 12/8): attacks two thirds of a beat apart rather than half a beat apart
     // mean the beat found is a quarter note; the felt beat is three eighths, twice as long.
     if (at(period * 2 / 3) > 1.5 * at(period / 2) && period * 2 <= kSlowestBeatSec) period *= 2;
@@ -187,6 +223,25 @@ std::vector<double> fitGrid(const std::vector<Onset>& onsets, const std::vector<
 }
 
 }  // namespace
+
+std::vector<double> checkingOnsets(const MonoAudio& audio) {
+    constexpr uint_t kWindow = 1024, kHop = 128;
+    std::vector<double> onsets;
+    if (audio.samples.empty() || audio.rate_hz <= 0) return onsets;
+    const Aubio& a = aubioLibrary();
+    auto onset = owned(a.new_aubio_onset("complex", kWindow, kHop, static_cast<uint_t>(audio.rate_hz)), a.del_aubio_onset);
+    auto in = owned(a.new_fvec(kHop), a.del_fvec), out = owned(a.new_fvec(1), a.del_fvec);
+    if (!onset || !in || !out) throw ImportError("the onset detector could not start");
+    a.aubio_onset_set_minioi_ms(onset.get(), 30);
+    a.aubio_onset_set_silence(onset.get(), -60);
+    for (size_t start = 0; start + kHop <= audio.samples.size(); start += kHop) {
+        for (uint_t i = 0; i < kHop; ++i) in->data[i] = audio.samples[start + i];
+        a.aubio_onset_do(onset.get(), in.get(), out.get());
+        if (out->data[0] != 0) onsets.push_back(a.aubio_onset_get_last_s(onset.get()));
+    }
+    std::sort(onsets.begin(), onsets.end());
+    return onsets;
+}
 
 double peakDb(const MonoAudio& audio) {
     float peak = 0;

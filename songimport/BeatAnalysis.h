@@ -31,6 +31,11 @@ struct Analysis {
 // Analyses mono audio. progress (optional) gets 0..1. Pure: the same samples give the same result.
 Analysis analyseMusic(const MonoAudio& audio, const std::function<void(double)>& progress = {});
 
+// Onset times (ascending) from a detector the charter does not use: aubio's complex-domain
+// detector on 2.9 ms hops. A chart is placed on the energy-flux attacks, so measuring it against
+// them says nothing; this one has its own view of where a sound starts.
+std::vector<double> checkingOnsets(const MonoAudio& audio);
+
 // Peak level in dBFS (-inf for digital silence).
 double peakDb(const MonoAudio& audio);
 

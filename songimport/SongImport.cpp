@@ -255,7 +255,8 @@ SyncCheck checkChartSync(const std::string& chartPath, const std::string& musicP
         throw ImportError(chartPath + " is not a chart of this game: " + Quillon::Content::describeError(e));
     }
     const MonoAudio audio = readMusicFile(musicPath);
-    const std::vector<double> onsets = detectOnsets(audio);
+    // Not the attacks the chart was placed on: those would always agree with it.
+    const std::vector<double> onsets = checkingOnsets(audio);
     SyncCheck check;
     check.length_sec = audio.lengthSec();
     for (size_t i = 0; i < kChartLevels.size(); ++i) {

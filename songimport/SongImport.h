@@ -54,7 +54,8 @@ using ImportProgress = std::function<void(const char* stage, double fraction)>;
 ImportResult importSong(const ImportRequest& request, const ImportProgress& progress = {});
 
 // The sync figure of a packed chart against a music file, per difficulty: the median distance of
-// its lane-0 notes to the nearest onset of the decoded music, as the song checks measure it.
+// its lane-0 notes to the nearest onset of the decoded music, found by a detector other than the
+// one the import charts by (see checkingOnsets).
 struct SyncCheck {
     std::array<size_t, kChartLevels.size()> notes{};
     std::array<double, kChartLevels.size()> sync_ms{};

@@ -93,6 +93,30 @@ TEST_F(ImportTest, ClickTracksGiveTheirTempoAndEveryClickWithinAFewMilliseconds)
     }
 }
 
+TEST_F(ImportTest, GroovesWhoseAttacksFallThreeEighthsApartKeepTheirBeat) {
+    // A bar of eight eighths at each level (0: none); a beat half as long again (2:3) or a third
+    // longer (3:4) than the real one does not divide the bar, the real beat does.
+    const struct {
+        const char* name;
+        std::vector<float> eighths;
+    } grooves[] = {
+        {"3+3+2", {0.8f, 0, 0, 0.6f, 0, 0, 0.6f, 0}},
+        {"3+3+2 over hats", {0.8f, 0.2f, 0.2f, 0.6f, 0.2f, 0.2f, 0.6f, 0.2f}},
+        {"kick on the and of two", {0.8f, 0, 0, 0.7f, 0, 0.3f, 0.6f, 0}},
+        {"with a ghost note", {0.8f, 0, 0.3f, 0.7f, 0, 0.3f, 0.6f, 0.3f}},
+    };
+    for (double bpm : {84.0, 95.0, 120.0})
+        for (const auto& g : grooves) {
+            SCOPED_TRACE(std::string(g.name) + " at " + std::to_string(bpm));
+            MonoAudio audio = synth::silence(40);
+            const double eighth = 30.0 / bpm;
+            for (int k = 0; 1.0 + k * eighth < 39; ++k)
+                if (const float level = g.eighths[k % g.eighths.size()]; level > 0)
+                    synth::addPluck(audio, 1.0 + k * eighth, k % 2 ? 1500.0 : 1000.0, level, 30.0);
+            EXPECT_NEAR(analyseMusic(audio).bpm(), bpm, 0.3);
+        }
+}
+
 TEST_F(ImportTest, ChartsKeepTheGameRulesAndLandOnTheClicks) {
     MonoAudio audio = synth::silence(45);
     const std::vector<double> clicks = synth::addClicks(audio, 120, 0.5, 44.0);
@@ -224,11 +248,20 @@ TEST_F(ImportTest, AWavIsEncodedToAnMp3ThatStaysInTimeWithTheChart) {
     const fs::path mp3 = paths.musicFile(r.song.fileName);
     ASSERT_TRUE(looksLikeMp3(mp3.string()));
     EXPECT_NEAR(decodeMp3(mp3.string()).lengthSec(), audio.lengthSec(), 0.005) << "the decoder cuts LAME's padding";
+    // The import's own figure is against the attacks it charted by; the check's is against another
+    // detector (which hears a click a few milliseconds from where the first one does).
     const SyncCheck check = checkChartSync(paths.chartFile(r.song.fileName).string(), mp3.string());
     for (size_t i = 0; i < kChartLevels.size(); ++i) {
+        EXPECT_LT(r.levels[i].sync_ms, 2.0) << kChartLevels[i].name;
         EXPECT_EQ(check.notes[i], r.levels[i].targets);
-        EXPECT_LT(check.sync_ms[i], 2.0) << kChartLevels[i].name;
+        EXPECT_LT(check.sync_ms[i], 10.0) << kChartLevels[i].name;
     }
+    // Against music 60 ms later than the chart, the check says so.
+    MonoAudio late = synth::silence(30);
+    synth::addClicks(late, 96, 0.76, 29.0);
+    synth::writeMp3(dir / "in/late.mp3", late);
+    const SyncCheck off = checkChartSync(paths.chartFile(r.song.fileName).string(), (dir / "in/late.mp3").string());
+    for (size_t i = 0; i < kChartLevels.size(); ++i) EXPECT_GT(off.sync_ms[i], 40.0) << kChartLevels[i].name;
 }
 
 TEST_F(ImportTest, AScoresMelodyIsAlignedToItsMusic) {

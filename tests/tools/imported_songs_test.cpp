@@ -1,5 +1,6 @@
 // Our own eight songs imported as a player would import them (beat-kitchen import on their MP3s):
-// every automatic chart lines up with the decoded music (median under 15 ms), has a density per
+// every automatic chart finds the tempo the song was written at, lines up with the decoded music
+// (median under 15 ms, measured by a detector other than the charter's), has a density per
 // beat inside the range our shipped charts are held to, rising with the difficulty, and the
 // perfect autoplayer finishes every difficulty with only PERFECT grades.
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ TEST_P(ImportedSong, ChartsAreInSyncAtTheShippedDensitiesAndPlayPerfectly) {
     double beatSec = 0;
     for (const auto& song : catalogue()["songs"])
         if (song["fileName"] == name) beatSec = 60.0 / song["bpm"].get<double>();
+    // The tempo the import found is the one the song was written at (not 2:3, 3:4 or 1:2 of it).
+    EXPECT_NEAR(readJson(dir / "data/user_songs.json").back()["bpm"].get<double>(), 60.0 / beatSec, 0.5);
 
     std::ostringstream figures;
     double previous = 0;
