@@ -34,15 +34,17 @@ void Enemy::update() {
 
 float Enemy::getHitTime() const {
     const GameController* gc = GameController::Instance();
-    const float startStageTime = gc ? gc->startStageTime : 0.0f;
-    return noteData.timeAppear + startStageTime - GameController::InitialMusicTime;
+    rules::StageClock clock;
+    clock.startStageTime = gc ? gc->startStageTime : 0.0f;
+    clock.initialMusicTime = GameController::InitialMusicTime;
+    return clock.hitTime(noteData.timeAppear);
 }
 
 float Enemy::getAppearTime() const {
     const GameController* gc = GameController::Instance();
     if (!gc) return noteData.timeAppear - targetDuration;
     if (overrideAppearTime != -1) return overrideAppearTime;
-    return gc->getBestFireTime(this) - targetDuration;
+    return rules::StageClock::appearTime(gc->getBestFireTime(this), targetDuration);
 }
 
 Vec3 Enemy::getHitPos() const {
@@ -109,7 +111,7 @@ void Enemy::followPath() {
 void Enemy::show() {
     // Drawn ahead of the frame clock by the visual offset (the judgment's times stay put).
     const float offset = PlayerSettings::visualOffset_sec();
-    const float now = engine::Time::time() + offset;
+    const float now = rules::StageClock::drawTime(engine::Time::time(), offset);
     if (_toBeRemoved || now <= _showCheckTime) return;
     const float appear = getAppearTime();
     if (now <= appear) return;

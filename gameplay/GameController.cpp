@@ -77,6 +77,9 @@ void GameController::awake() {
     }
     engine::Log::info("stage " + std::to_string(stage()));
     s_instance.reset(this);
+    // A coin a hit earns reaches the game data at once.
+    _scorekeeper.payCoinsTo([this](int amount) { addCoins(amount, false); });
+    listenToJudgments();
     CurrentSong::provider = [] {
         const GameController* gc = Instance();
         return gc ? gc->currentSongProfile : nullptr;
@@ -531,11 +534,12 @@ SongProfileList GameController::getRandomSongProfiles(int amount, const SongProf
 // ---- score and coins -----------------------------------------------------------------------
 
 void GameController::addScore(int byAmount) {
-    score = std::max(0, score + byAmount);
+    score = rules::addPoints(score, byAmount);
     if (state == GameState::Playing) updateScoreUI();
 }
 
 void GameController::addCoins(int amount, bool /*playVFX*/) {
+    // The one way a coin reaches the game data (the rules' scorekeeper pays through here).
     setCoins(coins() + amount);
     updateCoinsUI();
 }
@@ -558,13 +562,10 @@ void GameController::updateCoinsUI() {
 
 // ---- seams ---------------------------------------------------------------------------------
 
-float GameController::musicPosition() const {
-    // The audio offset: the music is heard that much after the player reports it playing, so
-    // the judgment reads the position as that much earlier.
-    const float position = musicController ? musicController->getCurrentTime() : 0.0f;
-    return position - PlayerSettings::audioOffset_sec();
+float GameController::reportedMusicPosition() const {
+    return musicController ? musicController->getCurrentTime() : 0.0f;
 }
 
 void GameController::showGrade(const std::string& grade) {
-    if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade, _combo);
+    if (auto* hud = InGameViewController::GetInstance()) hud->updateGrade(grade, combo());
 }

@@ -10,6 +10,8 @@
 // Sections (and the file that implements each):
 //   session flow: states, start, count-down, finish, reloads, score   GameController.cpp
 //   timing and hit judgment, the per-frame loop                       GameJudgment.cpp
+//     (the rules themselves: windows, grades, score, the stage clock  rules/)
+//   what a judgment sets going: effects, sound, the HUD               GameFeedback.cpp
 //   stage generation (the walk itself is StageGenerator)              GameStage.cpp
 //   kitchen and environment look                                      GameKitchen.cpp
 //   pause, resume count-down, leaving a paused stage                  GamePause.cpp
@@ -32,6 +34,9 @@
 #include "engine/render/TextMesh.h"
 #include "gameplay/StageGenerator.h"
 #include "progress/Replays.h"
+#include "rules/Judge.h"
+#include "rules/Score.h"
+#include "rules/StageClock.h"
 #include "screens/SongProfile.h"
 #include "screens/SuccessPageController.h"
 #include "tween/Tween.h"
@@ -50,14 +55,20 @@ class GameController : public engine::Behaviour, public StageGenerator {
 public:
     enum class WatchAdReason { Continue = 0, UnlockSong = 1, UnlockSongAtFinish = 2 };
 
-    // One judged input, late miss or hold tick, for reports and tools.
+    // One judged input, late miss or hold tick: what the kitchen, the effects, the sound, the
+    // HUD and the reports hear.
     struct Judgment {
         int step = -1;          // _enemyStep
         float t = 0;            // fire time (or now, for late misses and ticks)
         float best = 0;         // the current target's best fire time
         int hitType = 0;        // the input judged (a late miss: the one expected; a tick: 0)
-        const char* grade = ""; // "PERFECT", "GOOD", "MISS" or "TICK"
-        bool marginal = false;
+        rules::Grade grade = rules::Grade::Miss;
+        bool marginal = false;  // a slide's end let go long before its time: no ingredient, no effect
+        bool missEffect = true; // a miss shows its mark
+        engine::Vec3 where{};   // the target's position (a tick: the travelling ring's)
+        int targetType = 0;     // the target's type (a tick: the held slide's)
+        float offset_sec() const { return t - best; }
+        const char* gradeText() const { return rules::gradeName(grade); }
     };
 
     // ---- statics kept across the scene reloads ----
@@ -77,7 +88,8 @@ public:
     // After the reload, play this replay instead of the player's input.
     static inline std::optional<Replay> WatchReplay;
 
-    // Raised for every judgment, hold tick and late miss (headless reports listen).
+    // Raised for every judgment, hold tick and late miss of any controller, after the live
+    // controller's own listeners (headless reports, tests).
     static inline engine::Event<const Judgment&> OnJudged;
     // Raised when the success ("success") or game-over ("gameover") page has been opened.
     static inline engine::Event<const std::string&> OnPageOpened;
@@ -207,10 +219,8 @@ public:
     PauseState pauseState() const { return _pause; }
 
     // ---- the run's results ----
-    struct RunStats {
-        int perfect = 0, good = 0, longestRun = 0;
-    };
-    const RunStats& runStats() const { return _runStats; }
+    using RunStats = rules::RunStats;
+    const RunStats& runStats() const { return _scorekeeper.stats(); }
     // The stage's presses and releases so far, as a replay (its origin: the song's start).
     const Replay& recording() const { return _recording; }
     bool watching() const { return _watching; }
@@ -239,6 +249,12 @@ public:
     void advanceStageProgress();
     engine::Routine changeInfoText_action(std::string txt, float delay = 0);
     void playTargetHitVFX();
+    // The rules as this stage has them: its clock (the times above) and its windows.
+    rules::StageClock stageClock() const;
+    rules::Windows windows() const { return {fireTimeTolerance_early, fireTimeTolerance_late}; }
+    // This controller's judgments, heard in the order subscribed: the kitchen, the effects, the
+    // sound, the HUD (awake); OnJudged follows.
+    engine::Event<const Judgment&> judged;
 
     // ---- stage generation ----
     void generateStage();
@@ -269,7 +285,7 @@ public:
     int enemyStep() const { return _enemyStep; }
     int currentHitType() const { return _currentHitType; }
     bool inPath() const { return _inPath; }
-    int combo() const { return _combo; }
+    int combo() const { return _scorekeeper.combo(); }
     bool loadingMusic() const { return _loadingMusic; }
     const std::vector<Quillon::Data::NoteData>& noteData() const { return _noteData; }
     const std::vector<Sushi*> waitingSushi() const;
@@ -306,6 +322,14 @@ private:
     void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
     void judgeFrame();
     void judgeInput(int hitType, float fireTime);
+    void miss(bool missEffect, int hitType, float t);
+    // Raises judged, then OnJudged, with the step, best time and place filled in.
+    void announce(Judgment j);
+    void listenToJudgments();
+    void kitchenHears(const Judgment& j);
+    void effectsHear(const Judgment& j);
+    void soundHears(const Judgment& j);
+    void hudHears(const Judgment& j);
     void lateCheck();
     void holdTicks();
     // When an edge of this frame happened, on the frame clock: its own time with press
@@ -328,10 +352,9 @@ private:
     void startNewRunAfterReload();
     bool canWatchLastRun() const;
     float bestFireTimeOf(const Quillon::Data::NoteData& note) const;
-    void report(int hitType, float t, const char* grade, bool marginal) const;
     void makeTarget(int index, const Quillon::Data::NoteData& data, Enemy*& previous);
     // The seams to the music controller and the HUD (GameController.cpp).
-    float musicPosition() const;
+    float reportedMusicPosition() const;
     void showGrade(const std::string& grade);
     void requestStageNotes();
     void songFailedToLoad(const std::string& message);
@@ -350,7 +373,6 @@ private:
     int _currentHitType = 1;
     bool _inPath = false;
     SongProfileList _suggestions;  // the success page's suggested songs, for reopening it
-    int _combo = 0;  // hits in a row in this run, shown under the grade
     float _nextPathSushiTime = 0;
     int _pathSushiType = 0;
     std::string _stageName;
@@ -371,7 +393,8 @@ private:
     bool _leavingStage = false;  // a reload from the overlay is on its way: nothing more is judged
     engine::Subscription _backStep;
     // the run
-    RunStats _runStats;
+    rules::Scorekeeper _scorekeeper;  // score of the run's field, combo, statistics, coins
+    engine::Subscriptions _judgmentListeners;
     Replay _recording;
     bool _recordingOn = false;
     bool _watching = false;

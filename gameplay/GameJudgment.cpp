@@ -1,12 +1,13 @@
-// GameController: the timing model (engine frame clock mapped through the music position,
-// less the player's audio offset), the hit judgment of every press and release (at the frame's
-// time, or with press timestamps at the moment the press happened), hold ticks of slides,
-// misses, and the order in which targets become current.
+// GameController: the timing model and the hit judgment, as the session sees them. The rules
+// themselves (windows, grades, score, the stage clock) are plain code in rules/; here the
+// frame's input is read (at the frame's time, or with press timestamps at the moment the press
+// happened), the current target's times are handed to the rules, and what they answer moves the
+// stage on: the slide held, the target gone, the next one current, the game over. What a
+// judgment sets going besides (the kitchen, effects, sound, HUD) listens to `judged`.
 #include <algorithm>
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/render/ParticleSystem.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
 #include "progress/PlayerSettings.h"
@@ -16,17 +17,14 @@ using engine::Time;
 
 // ---- timing model --------------------------------------------------------------------------
 
-float GameController::getMusicDelay() const {
-    // The audio offset counts from the count-down on, so that no target jumps when the music
-    // starts (with the default offset of 0 the count-down's delay is 0).
-    if (isInCountDown) return -PlayerSettings::audioOffset_sec();
-    // How far the music runs ahead of the engine's time line that started at startStageTime.
-    return musicPosition() - InitialMusicTime - (Time::time() - startStageTime);
+rules::StageClock GameController::stageClock() const {
+    return {startStageTime, InitialMusicTime, isInCountDown, PlayerSettings::audioOffset_sec()};
 }
 
+float GameController::getMusicDelay() const { return stageClock().musicDelay(Time::time(), reportedMusicPosition()); }
+
 float GameController::bestFireTimeOf(const Quillon::Data::NoteData& note) const {
-    const float hitTime = note.timeAppear + startStageTime - InitialMusicTime;
-    return hitTime - getMusicDelay();
+    return stageClock().bestFireTime(note.timeAppear, Time::time(), reportedMusicPosition());
 }
 
 float GameController::getBestFireTime(const Enemy* e) const {
@@ -56,19 +54,12 @@ bool GameController::canFire() const {
 
 bool GameController::checkHit(float fireTime, int hitType, bool checkEarly, bool& justMarginalHit) const {
     const Enemy* current = currentEnemy();
-    if (!current || hitType != current->hitType) return false;
-    const float best = getBestFireTime(current);
-    if (fireTime > best + fireTimeTolerance_late) return false;
-    if (checkEarly) return fireTime >= best - fireTimeTolerance_early;
-    if (fireTime < best - fireTimeTolerance_early) justMarginalHit = true;
-    return true;
+    return current && rules::checkHit(windows(), getBestFireTime(current), current->hitType, fireTime, hitType,
+                                      checkEarly, justMarginalHit);
 }
 
 bool GameController::checkPerfect(float fireTime) const {
-    // The band is [best - 0.33 × early, best + late / 3].
-    const float best = getBestFireTime();
-    return fireTime <= best + fireTimeTolerance_late / 3 &&
-           fireTime >= best - fireTimeTolerance_early + 0.67f * fireTimeTolerance_early;
+    return rules::checkPerfect(windows(), getBestFireTime(), fireTime);
 }
 
 void GameController::update() {
@@ -99,9 +90,9 @@ bool GameController::pressOnControl() const {
 
 void GameController::judgeFrame() {
     const bool down = engine::Input::pointerDown();
-    const int hitType = down ? 1 : (engine::Input::pointerUp() ? 2 : 0);
+    const int hitType = down ? rules::kPress : (engine::Input::pointerUp() ? rules::kRelease : rules::kNoInput);
     if (hitType == _currentHitType && state == GameState::Playing && canFire() && !(down && pressOnControl())) {
-        const float fireTime = inputTime(hitType == 1);
+        const float fireTime = inputTime(hitType == rules::kPress);
         // With press timestamps a press may come from before the frame: before its target
         // appeared it is ignored, as a press read then would have been.
         if (fireTime > getAppearTime(currentEnemy())) judgeInput(hitType, fireTime);
@@ -112,101 +103,90 @@ void GameController::judgeFrame() {
 void GameController::judgeInput(int hitType, float fireTime) {
     Enemy* current = currentEnemy();
     if (!current) return;
-    bool marginal = false;
-    // The early limit applies to every target except a slide's end.
-    if (checkHit(fireTime, hitType, !current->waveEnd, marginal)) {
-        const bool perfect = checkPerfect(fireTime);
-        if (current->havePath) {
-            // A slide's head stays on screen while its rings travel; no coin for it.
-            _inPath = true;
-            _nextPathSushiTime = fireTime + pathSushiInterval;
-            _pathSushiType = current->type;
-            current->followPath();
-        } else {
-            _inPath = false;
-            // A replay being watched earns nothing.
-            if (perfect && !_watching) addCoins(1, false);
-            hitEnemy(current);
-        }
-        if (!marginal) {
-            transferIngredient(current);
-            playTargetHitVFX();
-        }
-        ++_combo;
-        ++(perfect ? _runStats.perfect : _runStats.good);
-        _runStats.longestRun = std::max(_runStats.longestRun, _combo);
-        if (PlayerSettings::hitSounds()) playSound("hit");
-        startRoutine(changeInfoText_action(perfect ? "PERFECT" : "GOOD", 0));
-        score = std::max(0, score + (perfect ? 100 : 50));
-        if (state == GameState::Playing) updateScoreUI();
-        report(hitType, fireTime, perfect ? "PERFECT" : "GOOD", marginal);
-        advanceStageProgress();
-    } else {
-        report(hitType, fireTime, "MISS", marginal);
-        miss(true);
+    const rules::Verdict verdict =
+        rules::judge(windows(), {getBestFireTime(current), current->hitType, current->waveEnd}, fireTime, hitType);
+    if (!verdict.hit()) {
+        miss(true, hitType, fireTime);
+        return;
     }
+    const bool slideHead = current->havePath;
+    if (slideHead) {
+        // A slide's head stays on screen while its rings travel; no coin for it.
+        _inPath = true;
+        _nextPathSushiTime = rules::HoldTicks::firstTick(fireTime, pathSushiInterval);
+        _pathSushiType = current->type;
+        current->followPath();
+    } else {
+        _inPath = false;
+    }
+    _scorekeeper.hit(score, verdict.grade, rules::earnsCoin(verdict.grade, slideHead, _watching));
+    if (!slideHead) hitEnemy(current);
+    Judgment j;
+    j.t = fireTime;
+    j.hitType = hitType;
+    j.grade = verdict.grade;
+    j.marginal = verdict.marginal;
+    announce(j);
+    advanceStageProgress();
 }
 
 void GameController::lateCheck() {
     // The late check looks at the target made current by any advance above.
-    if (state == GameState::Playing) {
-        if (const Enemy* current = currentEnemy()) {
-            const float now = Time::time();
-            const float best = getBestFireTime(current);
-            if (now > best) _inPath = false;
-            if (now > best + fireTimeTolerance_late) {
-                report(_currentHitType, now, "MISS", false);
-                miss(true);
-            }
-        }
-    }
+    if (state != GameState::Playing) return;
+    const Enemy* current = currentEnemy();
+    if (!current) return;
+    const float now = Time::time();
+    const float best = getBestFireTime(current);
+    if (rules::HoldTicks::over(now, best)) _inPath = false;
+    if (rules::missedLate(windows(), best, now)) miss(true);
 }
 
 void GameController::holdTicks() {
     const float now = Time::time();
-    if (!_inPath || now < _nextPathSushiTime) return;
+    if (!rules::HoldTicks::due(_inPath, now, _nextPathSushiTime)) return;
+    Judgment j;
     // Ingredients of a held slide leave from its travelling inner ring.
-    engine::Vec3 from{};
     const Enemy* current = currentEnemy();
     const Enemy* head = current ? current->linkedPreviousEnemy.get() : nullptr;
     if (head && head->path && head->path->sr_targetIn)
-        from = head->path->sr_targetIn->transform().position();
+        j.where = head->path->sr_targetIn->transform().position();
     else if (current)
-        from = current->transform().position();
-    transferIngredient(from, _pathSushiType);
-    score = std::max(0, score + 20);
+        j.where = current->transform().position();
+    _scorekeeper.tick(score);
     _nextPathSushiTime += pathSushiInterval;
-    if (state == GameState::Playing) updateScoreUI();
-    report(0, now, "TICK", false);
+    j.t = now;
+    j.hitType = rules::kNoInput;
+    j.grade = rules::Grade::Tick;
+    j.targetType = _pathSushiType;
+    announce(j);
 }
 
-void GameController::report(int hitType, float t, const char* grade, bool marginal) const {
-    if (OnJudged.listenerCount() == 0) return;
-    Judgment j;
+void GameController::announce(Judgment j) {
     j.step = _enemyStep;
-    j.t = t;
     j.best = getBestFireTime();
-    j.hitType = hitType;
-    j.grade = grade;
-    j.marginal = marginal;
+    if (j.grade != rules::Grade::Tick) {
+        if (const Enemy* current = currentEnemy()) {
+            j.where = current->transform().position();
+            j.targetType = current->type;
+        }
+    }
+    judged.raise(j);
     OnJudged.raise(j);
 }
 
-void GameController::miss(bool missEffect) {
+void GameController::miss(bool missEffect) { miss(missEffect, _currentHitType, Time::time()); }
+
+void GameController::miss(bool missEffect, int hitType, float t) {
     _inPath = false;
-    _combo = 0;
-    // The HUD says so (the last grade would stay up otherwise), after any grade of this frame.
-    startRoutine(changeInfoText_action("MISS", 0));
-    playSound("miss");
-    Enemy* current = currentEnemy();
-    const engine::Vec3 where = current ? current->transform().position() : engine::Vec3{};
-    if (current) destroyEnemy(current, true);
-    if (missEffect && p_cross) {
-        if (engine::GameObject* mark = engine::instantiate(p_cross)) {
-            mark->transform().setPosition(where);
-            if (auto* ps = mark->getComponentInChildren<engine::ParticleSystem>(true)) ps->play();
-        }
-    }
+    _scorekeeper.miss();
+    Judgment j;
+    j.t = t;
+    j.hitType = hitType;
+    j.grade = rules::Grade::Miss;
+    j.missEffect = missEffect;
+    // Heard while the missed target is still there: the mark goes where it was.
+    announce(j);
+    if (Enemy* current = currentEnemy()) destroyEnemy(current, true);
     if (debugHit)
         advanceStageProgress();
     else
@@ -223,19 +203,6 @@ void GameController::destroyEnemy(Enemy* e, bool immedaiate) {
         e->destroy();
     else
         e->fadeOut();
-}
-
-void GameController::playTargetHitVFX() {
-    const Enemy* current = currentEnemy();
-    if (!current || !p_sushiVFX) return;
-    engine::GameObject* vfx = engine::instantiate(p_sushiVFX);
-    if (!vfx) return;
-    vfx->transform().setPosition(current->transform().position());
-    if (auto* ps = vfx->getComponentInChildren<engine::ParticleSystem>(true)) {
-        if (current->type >= 0 && current->type < static_cast<int>(sushiVFXs.size()))
-            ps->sprite = sushiVFXs[current->type];
-        ps->play();
-    }
 }
 
 // ---- the order of targets ------------------------------------------------------------------

@@ -15,6 +15,14 @@ using engine::Vec3;
 
 // ---- kitchen -------------------------------------------------------------------------------
 
+void GameController::kitchenHears(const Judgment& j) {
+    // A hit sends the target's ingredient (a marginal release sends none); a hold tick one from
+    // the slide's travelling ring.
+    const bool hit = j.grade == rules::Grade::Perfect || j.grade == rules::Grade::Good;
+    if (hit && !j.marginal) transferIngredient(currentEnemy());
+    if (j.grade == rules::Grade::Tick) transferIngredient(j.where, j.targetType);
+}
+
 void GameController::transferIngredient(const Enemy* e) {
     if (e) transferIngredient(e->transform().position(), e->type);
 }

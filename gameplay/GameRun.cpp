@@ -27,7 +27,7 @@ void GameController::startRun() {
     // The start routine's first frame: startStageTime is when the song position
     // InitialMusicTime will be heard, so the song's start is heard at the origin.
     const double origin = static_cast<double>(startStageTime) - InitialMusicTime;
-    _runStats = {};
+    _scorekeeper.startRun();
     _recording = {};
     _recording.origin_sec = origin;
     _stageFromStart = InitialEnemyStep < 0 && InitialMusicTime == 0;
@@ -82,9 +82,10 @@ void GameController::keepRun(bool finished) {
     if (auto* hud = InGameViewController::GetInstance()) hud->closePauseButton();
     engine::Input::setAcceptedSources(engine::Input::kAllSources);
     _runResult = {};
-    _runResult.perfect = _runStats.perfect;
-    _runResult.good = _runStats.good;
-    _runResult.longestRun = _runStats.longestRun;
+    const RunStats& stats = _scorekeeper.stats();
+    _runResult.perfect = stats.perfect;
+    _runResult.good = stats.good;
+    _runResult.longestRun = stats.longestRun;
     _runResult.replay = _watching;
     _runResult.continued = ContinuedRun;
     _runResult.coinsEarned = RunStartCoins >= 0 ? std::max(0, coins() - RunStartCoins) : 0;
@@ -99,8 +100,8 @@ void GameController::keepRun(bool finished) {
     }
     Replays::save(song, difficulty, Replays::Kind::Last, _recording);
     if (!finished) return;
-    const BestUpdate update = BestScores::record({song, difficulty, score, _runStats.perfect, _runStats.good,
-                                                  _runStats.longestRun});
+    const BestUpdate update = BestScores::record({song, difficulty, score, stats.perfect, stats.good,
+                                                  stats.longestRun});
     _runResult.newBest = update.newBest;
     _runResult.bestScore = update.best.score;
     if (update.newBest) Replays::save(song, difficulty, Replays::Kind::Best, _recording);

@@ -94,8 +94,8 @@ void autoplayFrame() {
 }
 
 nlohmann::json toJson(const GameController::Judgment& j) {
-    nlohmann::json o{{"step", j.step}, {"t", j.t}, {"grade", j.grade}};
-    if (std::string(j.grade) != "TICK") {
+    nlohmann::json o{{"step", j.step}, {"t", j.t}, {"grade", j.gradeText()}};
+    if (j.grade != rules::Grade::Tick) {
         o["best"] = j.best;
         o["hitType"] = j.hitType;
         o["marginal"] = j.marginal;

@@ -6,7 +6,8 @@
 //                              included) held on the CPU at its end
 //   BM_DensestMomentFrame      the frame cost of gameplay and UI (update, judgment, tweens,
 //                              layout; no drawing) over the densest ten seconds (target: p99
-//                              under 1 ms)
+//                              under 1 ms), and the heap allocations of those frames (a busy
+//                              frame's judgments, ingredients and effects)
 //   BM_SoftwareRenderedPlay    the same moment drawn every frame by the software renderer at
 //                              540 × 960 (target: at least 120 frames per second)
 // The main scene (play field and screens) runs as the game runs it; BK_BENCH_PLAYFIELD_ONLY=1
@@ -24,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/common/allocation_counter.h"
 #include "bench/common/peak_memory.h"
 #include "content/NoteGeneration.h"
 #include "engine/audio/Mixer.h"
@@ -185,7 +187,7 @@ void BM_AutoplayWholeSong(benchmark::State& state) {
         engine::Renderer::init(headless);
         freshGame(chart, false);
         auto sub = GameController::OnJudged.subscribe([&](const GameController::Judgment& j) {
-            const std::string g = j.grade;
+            const std::string g = j.gradeText();
             if (g == "PERFECT") ++perfect;
             else if (g != "TICK") ++other;
         });
@@ -221,16 +223,19 @@ void startDrawing() {
 }
 
 // Plays up to the densest ten seconds, then times every frame inside them (the first
-// window_sec of them when drawing).
-std::vector<double> framesOfDensestMoment(bool render, double window_sec = kWindow_sec) {
+// window_sec of them when drawing), adding their heap allocations to *allocations.
+std::vector<double> framesOfDensestMoment(bool render, double window_sec = kWindow_sec, long* allocations = nullptr) {
     const Chart& chart = densestChart();
     freshGame(chart, false);
     while (!finished() && songPosition() < chart.densestStart_sec) engine::Engine::runFrame(kFrame);
     if (render) startDrawing();
     std::vector<double> frame_us;
+    frame_us.reserve(static_cast<size_t>(window_sec * 60 * 2));
     while (!finished() && songPosition() < chart.densestStart_sec + window_sec) {
+        const long allocationsBefore = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         engine::Engine::runFrame(kFrame);
+        if (allocations) *allocations += bench::allocationCount() - allocationsBefore;
         frame_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     endGame();
@@ -239,11 +244,13 @@ std::vector<double> framesOfDensestMoment(bool render, double window_sec = kWind
 
 void BM_DensestMomentFrame(benchmark::State& state) {
     std::vector<double> all;
+    long allocations = 0;
     for (auto _ : state) {
-        const auto f = framesOfDensestMoment(false);
+        const auto f = framesOfDensestMoment(false, kWindow_sec, &allocations);
         all.insert(all.end(), f.begin(), f.end());
     }
     state.counters["frames"] = static_cast<double>(all.size());
+    state.counters["allocations/frame"] = all.empty() ? 0 : static_cast<double>(allocations) / all.size();
     state.counters["p50_us"] = percentile(all, 0.5);
     state.counters["p99_us"] = percentile(all, 0.99);
     state.counters["max_us"] = percentile(all, 1.0);

@@ -174,7 +174,7 @@ TEST_F(AdvertsGameTest, AnAdvertOverARunningStagePausesItAndItGoesOnAfterwards) 
     EXPECT_EQ(gc()->pauseState(), GameController::PauseState::Resuming) << "no tap needed: the advert paused it";
     ASSERT_TRUE(runUntil([] { return gc()->pauseState() == GameController::PauseState::None; }, 4));
     EXPECT_EQ(gc()->state, GameState::Playing);
-    EXPECT_TRUE(judgments.empty() || judgments.back().grade != std::string("MISS")) << "nothing judged meanwhile";
+    EXPECT_TRUE(judgments.empty() || judgments.back().gradeText() != std::string("MISS")) << "nothing judged meanwhile";
 }
 
 TEST_F(AdvertsGameTest, AnInterstitialThatIsNotShownLeavesTheGateOpen) {

@@ -24,7 +24,7 @@ public:
             if (const GameController* g = GameController::Instance()) _atFrameStart = g->numTransferringIngredients();
         });
         _sub = GameController::OnJudged.subscribe([this](const GameController::Judgment& j) {
-            byGrade.emplace_back(j.grade, GameController::Instance()->numTransferringIngredients() - _atFrameStart);
+            byGrade.emplace_back(j.gradeText(), GameController::Instance()->numTransferringIngredients() - _atFrameStart);
         });
     }
     ~IngredientsSent() { engine::Engine::removeHook(_hook); }
@@ -54,7 +54,7 @@ TEST_F(PlayTest, PressWindows) {
         ASSERT_TRUE(untilPlaying());
         pressAt(best() + c.offset_sec);
         ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-        EXPECT_STREQ(judgments[0].grade, c.grade);
+        EXPECT_STREQ(judgments[0].gradeText(), c.grade);
         EXPECT_EQ(judgments[0].step, 0);
         EXPECT_NEAR(judgments[0].t - judgments[0].best, c.offset_sec, 0.5 / 60 + 1e-3);
         EXPECT_EQ(gc()->score, c.score);
@@ -72,7 +72,7 @@ TEST_F(PlayTest, NoPressIsAMissJustAfterTheLateTolerance) {
     ASSERT_TRUE(untilPlaying());
     const double b = best();
     ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-    EXPECT_STREQ(judgments[0].grade, "MISS");
+    EXPECT_STREQ(judgments[0].gradeText(), "MISS");
     EXPECT_GT(judgments[0].t, b + 0.12);
     EXPECT_LE(judgments[0].t, b + 0.12 + kFrame + 1e-3);
     EXPECT_EQ(gc()->state, GameState::GameOver);
@@ -125,7 +125,7 @@ TEST_F(PlayTest, PressBeforeTheTargetAppearsIsIgnored) {
     EXPECT_TRUE(judgments.empty());
     pressAt(b);
     ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-    EXPECT_STREQ(judgments[0].grade, "PERFECT");
+    EXPECT_STREQ(judgments[0].gradeText(), "PERFECT");
 }
 
 TEST_F(PlayTest, PerfectTapWinsACoinAndIngredientFlies) {
@@ -182,7 +182,7 @@ TEST_F(PlayTest, HeldSlideTicksAndPerfectRelease) {
     pressAt(headBest);
     ASSERT_TRUE(untilStep(2));
     const double pressTime = judgments.back().t;
-    EXPECT_STREQ(judgments.back().grade, "PERFECT");
+    EXPECT_STREQ(judgments.back().gradeText(), "PERFECT");
     EXPECT_EQ(gc()->coins(), coinsBefore) << "no coin for a slide's head";
     EXPECT_TRUE(gc()->inPath());
     const double endBest = best();
@@ -191,11 +191,11 @@ TEST_F(PlayTest, HeldSlideTicksAndPerfectRelease) {
     ASSERT_TRUE(runUntil([&] { return gc()->enemyStep() == 3 || gc()->state != GameState::Playing; }, 5));
     std::vector<double> ticks;
     for (const auto& j : judgments)
-        if (std::string(j.grade) == "TICK") ticks.push_back(j.t - pressTime);
+        if (std::string(j.gradeText()) == "TICK") ticks.push_back(j.t - pressTime);
     // Ticks at 0.3, 0.6, 0.9 and 1.2 s after the press; none after the end's best fire time.
     ASSERT_EQ(ticks.size(), 4u);
     for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], 0.3 * (i + 1), kFrame + 1e-3);
-    EXPECT_STREQ(judgments.back().grade, "PERFECT");
+    EXPECT_STREQ(judgments.back().gradeText(), "PERFECT");
     EXPECT_EQ(judgments.back().hitType, 2);
     EXPECT_EQ(gc()->score, scoreBefore + 100 + 4 * 20 + 100);
     EXPECT_EQ(gc()->coins(), coinsBefore + 1) << "a coin for the end";
@@ -221,11 +221,11 @@ TEST_F(PlayTest, ReleasingASlideHalfWay) {
     releaseAt(endBest - 0.75);
     ASSERT_TRUE(runUntil([&] { return gc()->enemyStep() == 3; }, 5));
     const auto& j = judgments.back();
-    EXPECT_STREQ(j.grade, "GOOD");
+    EXPECT_STREQ(j.gradeText(), "GOOD");
     EXPECT_TRUE(j.marginal);
     EXPECT_EQ(sent.byGrade.back(), std::make_pair(std::string("GOOD"), 0)) << "no ingredient for a marginal release";
     int ticks = 0;
-    for (const auto& k : judgments) ticks += std::string(k.grade) == "TICK";
+    for (const auto& k : judgments) ticks += std::string(k.gradeText()) == "TICK";
     EXPECT_EQ(gc()->score, scoreAfterHead + ticks * 20 + 50);
     // The head and the end fade out together, and no more ticks come.
     EXPECT_TRUE(head->toBeRemoved());
@@ -246,7 +246,7 @@ TEST_F(PlayTest, NeverReleasingASlideMissesAtItsEnd) {
     ASSERT_TRUE(untilStep(2));
     const double endBest = best();
     ASSERT_TRUE(runUntil([&] { return gc()->state == GameState::GameOver; }, 5));
-    EXPECT_STREQ(judgments.back().grade, "MISS");
+    EXPECT_STREQ(judgments.back().gradeText(), "MISS");
     EXPECT_GT(judgments.back().t, endBest + 0.12);
     EXPECT_LE(judgments.back().t, endBest + 0.12 + kFrame + 1e-3);
 }
@@ -276,7 +276,7 @@ TEST_F(PlayTest, DebugHitMissGoesOn) {
     gc()->debugHit = true;
     ASSERT_TRUE(untilPlaying());
     ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-    EXPECT_STREQ(judgments[0].grade, "MISS");
+    EXPECT_STREQ(judgments[0].gradeText(), "MISS");
     EXPECT_EQ(gc()->state, GameState::Playing);
     EXPECT_EQ(gc()->enemyStep(), 1);
     EXPECT_FALSE(gc()->enemies[0]);
@@ -291,11 +291,11 @@ TEST_F(PlayTest, AMissEndsTheComboRun) {
     releaseAt(engine::Time::timeAsDouble() + 0.05);
     EXPECT_EQ(gc()->combo(), 1);
     ASSERT_TRUE(runUntil([&] { return judgments.size() == 2; }, 5));  // the next one passes by
-    EXPECT_STREQ(judgments[1].grade, "MISS");
+    EXPECT_STREQ(judgments[1].gradeText(), "MISS");
     EXPECT_EQ(gc()->combo(), 0);
     pressAt(best());
     ASSERT_TRUE(runUntil([&] { return judgments.size() == 3; }, 5));
-    EXPECT_STREQ(judgments[2].grade, "PERFECT");
+    EXPECT_STREQ(judgments[2].gradeText(), "PERFECT");
     EXPECT_EQ(gc()->combo(), 1);
 }
 

@@ -91,7 +91,7 @@ TEST_F(PauseTest, InputMovedByThePauseGivesTheSameGradesAtTheSameStageTimes) {
     ASSERT_EQ(judgments.size(), straight.size());
     for (size_t i = 0; i < straight.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_STREQ(judgments[i].grade, straight[i].grade);
+        EXPECT_STREQ(judgments[i].gradeText(), straight[i].gradeText());
         EXPECT_NEAR(judgments[i].t, straight[i].t, 1e-4);
         EXPECT_NEAR(judgments[i].best, straight[i].best, 2e-3);
     }
@@ -116,7 +116,7 @@ TEST_F(PauseTest, ASlideLetGoOfDuringThePauseIsReleasedWhereTheStageStopped) {
     gc()->resumeGame();
     ASSERT_TRUE(runUntil([&] { return judgments.size() > judged; }, 5));
     const GameController::Judgment& release = judgments[judged];
-    EXPECT_STREQ(release.grade, "GOOD");
+    EXPECT_STREQ(release.gradeText(), "GOOD");
     EXPECT_EQ(release.hitType, 2);
     EXPECT_TRUE(release.marginal) << "let go long before the slide's end";
     EXPECT_FLOAT_EQ(release.t, stoppedAt);

@@ -277,7 +277,7 @@ public:
 
     std::vector<std::string> grades() const {
         std::vector<std::string> out;
-        for (const auto& j : judgments) out.push_back(j.grade);
+        for (const auto& j : judgments) out.push_back(j.gradeText());
         return out;
     }
 

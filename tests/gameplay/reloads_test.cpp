@@ -17,7 +17,7 @@ TEST_F(PlayTest, AContinueAfterAMissedSlideEndResumesFromItsHead) {
     pressAt(best());
     ASSERT_TRUE(untilStep(2));  // the end: never let go
     ASSERT_TRUE(runUntil([] { return gc()->state == GameState::GameOver; }, 5));
-    EXPECT_STREQ(judgments.back().grade, "MISS");
+    EXPECT_STREQ(judgments.back().gradeText(), "MISS");
     EXPECT_EQ(judgments.back().hitType, 2);
     releaseAt(engine::Time::timeAsDouble());
 
@@ -36,7 +36,7 @@ TEST_F(PlayTest, AContinueAfterAMissedSlideEndResumesFromItsHead) {
     ASSERT_TRUE(untilStep(3));
     std::vector<std::string> after;
     for (size_t i = before; i < judgments.size(); ++i)
-        if (std::string(judgments[i].grade) != "TICK") after.push_back(judgments[i].grade);
+        if (std::string(judgments[i].gradeText()) != "TICK") after.push_back(judgments[i].gradeText());
     EXPECT_EQ(after, (std::vector<std::string>{"PERFECT", "PERFECT"}));
 }
 
@@ -85,7 +85,7 @@ TEST_F(PlayTest, WatchingTheLastRunPlaysItsPressesAgain) {
     const double origin = gc()->startStageTime - GameController::InitialMusicTime;
     for (size_t i = 0; i < played.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_STREQ(judgments[i].grade, played[i].grade);
+        EXPECT_STREQ(judgments[i].gradeText(), played[i].gradeText());
         EXPECT_NEAR(judgments[i].best - origin, played[i].best - playedOrigin, 1e-3);
         EXPECT_NEAR(judgments[i].t - origin, played[i].t - playedOrigin, 1e-3);
     }

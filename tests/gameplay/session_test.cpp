@@ -215,14 +215,14 @@ TEST_F(PlayTest, CountDownThenTheMusicThreeSecondsAfterTheStartRoutineAndGradesO
     // A grade is shown on the frame after the hit.
     pressAt(best());
     ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-    ASSERT_STREQ(judgments[0].grade, "PERFECT");
+    ASSERT_STREQ(judgments[0].gradeText(), "PERFECT");
     EXPECT_NE(hud->uiLabel_grade->text(), "PERFECT");
     frames(1);
     EXPECT_EQ(hud->uiLabel_grade->text(), "PERFECT");
     releaseAt(engine::Time::timeAsDouble() + 0.05);
     pressAt(best() + 0.08);
     ASSERT_TRUE(runUntil([&] { return judgments.size() == 2; }, 5));
-    ASSERT_STREQ(judgments[1].grade, "GOOD");
+    ASSERT_STREQ(judgments[1].gradeText(), "GOOD");
     frames(1);
     EXPECT_EQ(hud->uiLabel_grade->text(), "GOOD");
     // Two hits in a row: the combo run shows under the grade.

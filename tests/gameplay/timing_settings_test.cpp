@@ -37,7 +37,7 @@ TEST_F(PlayTest, TheAudioOffsetMovesTheJudgment) {
         PlayerSettings::setAudioOffset_ms(c.offset_ms);
         pressAt(plain + c.press_sec);
         ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-        EXPECT_STREQ(judgments[0].grade, c.grade);
+        EXPECT_STREQ(judgments[0].gradeText(), c.grade);
         EXPECT_NEAR(judgments[0].best - plain, c.offset_ms / 1000.0, 2e-6);
     }
 }
@@ -84,7 +84,7 @@ TEST_F(PlayTest, PressTimestampsJudgeAPressBetweenFramesAtItsOwnTime) {
         const double at = b - 0.005;
         engine::ScriptedInput::load({{at, true, {}}, {at + 0.05, false, {}}});
         ASSERT_TRUE(runUntil([&] { return !judgments.empty(); }, 5));
-        EXPECT_STREQ(judgments[0].grade, "PERFECT");
+        EXPECT_STREQ(judgments[0].gradeText(), "PERFECT");
         if (stamps) {
             EXPECT_NEAR(judgments[0].t, at, 1e-5);
         } else {
