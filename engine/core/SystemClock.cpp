@@ -1,5 +1,6 @@
 #include "engine/core/SystemClock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -31,6 +32,8 @@ IdGenerator& headlessIds() {
     return g;
 }
 
+std::atomic<int64_t> g_headlessStart_ms{SystemClock::kHeadlessEpoch_ms};
+
 int64_t virtual_ms() { return static_cast<int64_t>(Time::unscaledTimeAsDouble() * 1000.0 + 0.5); }
 
 }  // namespace
@@ -41,7 +44,7 @@ int64_t SystemClock::tickCount_ms() {
 }
 
 int64_t SystemClock::unixTime_ms() {
-    if (Engine::headless()) return kHeadlessEpoch_ms + virtual_ms();
+    if (Engine::headless()) return g_headlessStart_ms.load(std::memory_order_relaxed) + virtual_ms();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
@@ -76,6 +79,10 @@ std::string SystemClock::uuid() {
                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return text;
 }
+
+void SystemClock::setHeadlessStart_ms(int64_t unixTime_ms) { g_headlessStart_ms = unixTime_ms; }
+
+int64_t SystemClock::headlessStart_ms() { return g_headlessStart_ms.load(std::memory_order_relaxed); }
 
 void SystemClock::resetHeadlessIds() {
     IdGenerator& g = headlessIds();

@@ -16,8 +16,12 @@ class SystemClock {
 public:
     // Milliseconds since the program started, as the OS tick count.
     static int64_t tickCount_ms();
-    // Milliseconds since the Unix epoch. Headless: kHeadlessEpoch_ms plus the virtual time.
+    // Milliseconds since the Unix epoch. Headless: the start time (kHeadlessEpoch_ms unless
+    // set) plus the virtual time.
     static int64_t unixTime_ms();
+    // The calendar time a headless run starts at (the game's --start-time).
+    static void setHeadlessStart_ms(int64_t unixTime_ms);
+    static int64_t headlessStart_ms();
     // The calendar time now, for names of files and backups (headless: UTC of unixTime_ms).
     static std::tm calendarTime();
     // 64 random bits for ids.

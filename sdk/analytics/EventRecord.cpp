@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SystemClock.h"
 
 namespace sdk::analytics {
@@ -19,19 +20,28 @@ size_t utf8Length(std::string_view text, size_t i) {
     return n;
 }
 
-// Record ids: a version-4 UUID from two generators seeded once from the engine's SystemClock
-// (virtual and fixed in headless runs, the OS's entropy otherwise). Asking the OS for every
-// id costs far too much for the main thread; the ids only need to be unique.
+// Record ids: a version-4 UUID from two generators seeded once per session: from the OS's
+// entropy in a window, from the session id in a headless run (itself made from the device id
+// and the session's number), so that no two sessions or devices share an id and a headless
+// run still gives the same ids every time. Asking the OS for every id costs far too much for
+// the main thread; the ids only need to be unique.
 class RecordIds {
 public:
-    void append(std::string& out) {
+    void append(std::string& out, const std::string& session) {
         uint64_t hi, lo;
         {
             std::lock_guard lock(_mutex);
-            if (!_seeded) {
-                _a = engine::SystemClock::randomBits();
-                _b = engine::SystemClock::randomBits();
-                _seeded = true;
+            if (session != _session) {
+                _session = session;
+                if (engine::Engine::headless()) {
+                    uint64_t h = 0xcbf29ce484222325ull;
+                    for (const char c : session) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+                    _a = mix(h);
+                    _b = mix(h ^ 0x5851f42d4c957f2dull);
+                } else {
+                    _a = engine::SystemClock::randomBits();
+                    _b = engine::SystemClock::randomBits();
+                }
             }
             hi = mix(_a += 0x9e3779b97f4a7c15ull);
             lo = mix(_b += 0xd1b54a32d192ed03ull);
@@ -52,7 +62,7 @@ private:
         return z ^ (z >> 31);
     }
     std::mutex _mutex;
-    bool _seeded = false;
+    std::string _session;
     uint64_t _a = 0, _b = 0;
 };
 
@@ -142,8 +152,9 @@ std::string formatRecord(EventStore& store, Destination destination, std::string
     const int64_t time_ms = engine::SystemClock::unixTime_ms();
     std::string out;
     out.reserve(320);
+    const std::string session = store.sessionId();
     out += "{\"event_id\":\"";
-    recordIds().append(out);
+    recordIds().append(out, session);
     out += "\",\"time\":\"";
     appendIsoTime(out, time_ms);
     out += "\",\"time_ms\":";

@@ -11,13 +11,16 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
 #include "sdk/net/Http.h"
+#include "sdk/analytics/StoreShape.h"
 #include "sdk/save/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +30,55 @@ namespace {
 
 constexpr size_t kWakeWriterLines = 1024;
 constexpr const char* kDeviceIdKey = "analytics.deviceId";
+constexpr const char* kSessionNumberKey = "analytics.sessionNumber";
+
+// A version-4 UUID made from a text: the same text gives the same id.
+std::string uuidOf(std::string_view text) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then two splitmix64 steps for the spread
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    auto mix = [](uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    };
+    const uint64_t hi = (mix(h + 0x9e3779b97f4a7c15ull) & 0xffffffffffff0fffull) | 0x4000ull;
+    const uint64_t lo = (mix(h + 0x3c6ef372fe94f82aull) & 0x3fffffffffffffffull) | 0x8000000000000000ull;
+    char out[40];
+    std::snprintf(out, sizeof out, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xffff), static_cast<unsigned>(hi & 0xffff),
+                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xffffffffffffull));
+    return out;
+}
+
+// ClickHouse answers 500 when it cannot read the rows it was sent; these codes say so
+// (cannot parse the text, a date, a number, a quoted string; incorrect data; a type
+// mismatch; a value or array too large).
+bool unreadableInput(std::string_view body) {
+    static constexpr int kCodes[] = {6, 26, 27, 38, 41, 53, 70, 72, 117, 128, 131};
+    if (body.rfind("Code: ", 0) != 0) return false;
+    int code = 0;
+    for (size_t i = 6; i < body.size() && i < 12 && body[i] >= '0' && body[i] <= '9'; ++i) code = code * 10 + (body[i] - '0');
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+// The collector will not take this batch however often it is sent: it cannot read it. A
+// refused login, a missing table, a busy server or a time-out are not the batch's fault:
+// those are sent again, unchanged, until the collector takes them.
+bool refusedForGood(const sdk::net::Response& r) {
+    if (!r.ok()) return false;
+    if (r.status >= 400 && r.status < 500)
+        return r.status != 401 && r.status != 403 && r.status != 404 && r.status != 407 && r.status != 408 &&
+               r.status != 425 && r.status != 429;
+    return r.status >= 500 && unreadableInput(r.body);
+}
+
+// The first line of an answer, short enough for a log line.
+std::string firstLine(std::string_view body) {
+    std::string line(body.substr(0, std::min(body.find('\n'), size_t{200})));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return line;
+}
 
 double now_sec() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -91,6 +143,18 @@ std::string EventStore::deviceId() {
     return _deviceId;
 }
 
+void EventStore::setNewDeviceId(std::string id) {
+    std::lock_guard lock(_mutex);
+    _newDeviceId = std::move(id);
+}
+
+bool EventStore::validDeviceId(std::string_view id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Starting and stopping
 // ---------------------------------------------------------------------------------------
@@ -122,16 +186,28 @@ void EventStore::startLocked() {
         s.incoming.clear();
         s.held.clear();
         s.failing = false;
-        s.written = s.dropped = s.delivered = 0;
+        s.written = s.dropped = s.delivered = s.refused = 0;
+        s.lineLimit = 0;
+        s.refusals = 0;
         s.heldCount = 0;
     }
-    if (_sessionId.empty()) _sessionId = engine::SystemClock::uuid();
-    // The install's id; a new one is stored by the writer (a settings commit is a disk sync,
-    // never the main thread's).
-    std::string stored = engine::SettingsStore::shared().getString(kDeviceIdKey);
+    // The data folder's device; a new one is stored by the writer (a settings commit is a
+    // disk sync, never the main thread's).
+    engine::SettingsStore& settings = engine::SettingsStore::shared();
+    std::string stored = settings.getString(kDeviceIdKey);
     _storeDeviceId = stored.empty();
     if (!stored.empty()) _deviceId = std::move(stored);
+    else if (!_newDeviceId.empty()) _deviceId = _newDeviceId;
+    else if (engine::Engine::headless()) _deviceId = kHeadlessDeviceId;
     else if (_deviceId.empty()) _deviceId = engine::SystemClock::uuid();
+    // One session per run and device: a restart of the store (new settings) keeps it.
+    if (_sessionId.empty() || _sessionDevice != _deviceId) {
+        _sessionNumber = settings.getInt(kSessionNumberKey) + 1;
+        _storeSessionNumber = true;
+        _sessionDevice = _deviceId;
+        _sessionId = engine::Engine::headless() ? uuidOf(_deviceId + "/session/" + std::to_string(_sessionNumber))
+                                                : engine::SystemClock::uuid();
+    }
     _writer = std::thread([this] { writerLoop(); });
     if (!_settings.collectorUrl.empty()) _uplink = std::thread([this] { uplinkLoop(); });
 }
@@ -169,7 +245,7 @@ void EventStore::close() {
 
 EventStore::Counters EventStore::counters(Destination destination) const {
     const Stream& s = _streams[static_cast<int>(destination)];
-    return {s.written.load(), s.dropped.load(), s.delivered.load(), s.heldCount.load()};
+    return {s.written.load(), s.dropped.load(), s.delivered.load(), s.refused.load(), s.heldCount.load()};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -179,6 +255,8 @@ EventStore::Counters EventStore::counters(Destination destination) const {
 void EventStore::writerLoop() {
     engine::Log::setThreadName("analytics-writer");
     if (_storeDeviceId) engine::SettingsStore::shared().setString(kDeviceIdKey, _deviceId);
+    if (_storeSessionNumber) engine::SettingsStore::shared().setInt(kSessionNumberKey, _sessionNumber);
+    _storeDeviceId = _storeSessionNumber = false;
     for (int i = 0; i < kDestinationCount; ++i) repairNewest(static_cast<Destination>(i));
     std::array<std::vector<std::string>, kDestinationCount> batch;
     std::unique_lock lock(_mutex);
@@ -410,8 +488,43 @@ void EventStore::saveCursor(Destination d) {
         engine::Log::warning("Cannot keep the collector's progress: " + error);
 }
 
-// Sends the next batch of whole lines after the cursor. sent: a batch was accepted.
-// Returns false when the collector did not accept it.
+void EventStore::advanceCursor(Destination d, uint64_t seq, uint64_t offset) {
+    Stream& s = _streams[static_cast<int>(d)];
+    {
+        std::lock_guard lock(_cursorMutex);
+        s.cursorSeq = seq;
+        s.cursorOffset = offset;
+    }
+    saveCursor(d);
+}
+
+// Appends lines (whole lines) to the destination's file of refused lines, up to its bound,
+// and says so once.
+void EventStore::moveAside(Destination d, std::string_view lines, size_t count, const std::string& why) {
+    Stream& s = _streams[static_cast<int>(d)];
+    const fs::path folder = _folder / "refused";
+    const fs::path path = folder / (std::string(nameOf(d)) + "-refused.ndjson");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const uint64_t size = fs::exists(path, ec) ? fs::file_size(path, ec) : 0;
+    bool kept = false;
+    if (size + lines.size() <= _settings.refusedKeepBytes) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            kept = ::write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+            ::close(fd);
+        }
+    }
+    const uint64_t total = s.refused.fetch_add(count, std::memory_order_relaxed) + count;
+    engine::Log::warning(std::to_string(count) + " " + nameOf(d) + " analytics event" + (count == 1 ? "" : "s") +
+                         " " + why + (kept ? "; moved aside to " + path.string() : "; dropped (" + path.string() +
+                                                                                      " is full or cannot be written)") +
+                         " (" + std::to_string(total) + " this run)");
+}
+
+// Sends the next batch of whole lines after the cursor. sent: the cursor moved (a batch was
+// accepted or lines were moved aside), or a refused batch is to be sent again at once in
+// halves. Returns false when the collector did not take it and it is to be sent again later.
 bool EventStore::sendBatch(Destination d, bool& sent) {
     Stream& s = _streams[static_cast<int>(d)];
     sent = false;
@@ -432,35 +545,64 @@ bool EventStore::sendBatch(Destination d, bool& sent) {
             in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             chunk.resize(static_cast<size_t>(in.gcount()));
         }
-        // Whole lines only, at most batchLines of them.
-        size_t end = 0, lines = 0;
-        for (size_t pos = chunk.find('\n'); pos != std::string::npos && lines < _settings.batchLines;
-             pos = chunk.find('\n', pos + 1)) {
-            end = pos + 1;
+        // Whole lines only, at most as many as the batch may hold, each shaped for the store;
+        // the batch ends before the first line that is not a record.
+        const size_t limit = s.lineLimit ? s.lineLimit : _settings.batchLines;
+        std::string body;
+        size_t end = 0, lines = 0, start = 0;
+        bool unreadable = false;
+        for (size_t pos = chunk.find('\n'); pos != std::string::npos && lines < limit; pos = chunk.find('\n', start)) {
+            std::optional<std::string> shaped = shapeForStore(std::string_view(chunk).substr(start, pos - start));
+            if (!shaped) {
+                unreadable = true;
+                if (lines == 0) end = pos + 1;  // the unreadable line alone
+                break;
+            }
+            body += *shaped;
+            body += '\n';
+            end = start = pos + 1;
             ++lines;
+        }
+        if (unreadable && lines == 0) {
+            moveAside(d, std::string_view(chunk).substr(0, end), 1, "could not be read here (not an analytics record)");
+            advanceCursor(d, seq, offset + end);
+            sent = true;
+            return true;
         }
         if (lines == 0) {
             // The file is done (a later one exists: the writer has moved on), or nothing new yet.
             if (later == seqs.end()) return true;
             seq = *later;
             offset = 0;
-            {
-                std::lock_guard lock(_cursorMutex);
-                s.cursorSeq = seq;
-                s.cursorOffset = 0;
-            }
-            saveCursor(d);
+            advanceCursor(d, seq, 0);
             continue;
         }
-        chunk.resize(end);
         char batchId[48];
         std::snprintf(batchId, sizeof batchId, "X-Analytics-Batch: %llu-%llu", static_cast<unsigned long long>(seq),
                       static_cast<unsigned long long>(offset));
         const std::vector<std::string> headers = {"Content-Type: application/x-ndjson",
                                                   std::string("X-Analytics-Destination: ") + nameOf(d), batchId};
-        const net::Response r = net::post(_settings.collectorUrl, chunk, headers, _settings.postTimeout_sec,
+        const net::Response r = net::post(_settings.collectorUrl, body, headers, _settings.postTimeout_sec,
                                           &_cancelTransfers);
         const bool accepted = r.ok() && r.status >= 200 && r.status < 300;
+        if (!accepted && refusedForGood(r) && !_cancelTransfers) {
+            const std::string answer = "HTTP " + std::to_string(r.status) + ": " + firstLine(r.body);
+            if (lines > 1) {
+                // One line at fault should not hold back the others: halves, until it is alone.
+                s.lineLimit = lines / 2;
+                sent = true;
+                return true;
+            }
+            if (++s.refusals >= std::max(1, _settings.refusedAttempts)) {
+                s.refusals = 0;
+                moveAside(d, std::string_view(chunk).substr(0, end), 1,
+                          "refused by the collector " + std::to_string(_settings.refusedAttempts) + " times (" +
+                              answer + ")");
+                advanceCursor(d, seq, offset + end);
+                sent = true;
+                return true;
+            }
+        }
         if (!accepted) {
             if (!_uplinkFailing && !_cancelTransfers)
                 engine::Log::warning("The analytics collector " + net::redactedUrl(_settings.collectorUrl) +
@@ -472,11 +614,10 @@ bool EventStore::sendBatch(Destination d, bool& sent) {
         }
         if (_uplinkFailing) engine::Log::info("The analytics collector takes events again");
         _uplinkFailing = false;
-        {
-            std::lock_guard lock(_cursorMutex);
-            s.cursorOffset = offset + end;
-        }
-        saveCursor(d);
+        s.refusals = 0;
+        if (s.lineLimit) s.lineLimit = std::min(_settings.batchLines, s.lineLimit * 2);
+        if (s.lineLimit == _settings.batchLines) s.lineLimit = 0;
+        advanceCursor(d, seq, offset + end);
         s.delivered.fetch_add(lines, std::memory_order_relaxed);
         sent = true;
         return true;

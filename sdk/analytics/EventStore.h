@@ -18,6 +18,19 @@
 //    tried again every few seconds, and the game carries on.
 //  - Rotated files are kept up to a count per destination; a file the collector has not
 //    accepted yet is never removed.
+//  - A batch the collector refuses for good (it cannot read it, rather than cannot take
+//    anything now) is split in halves until the line at fault is alone; that line, refused
+//    a few times more, is moved aside to analytics/refused/<destination>-refused.ndjson with one
+//    warning, and the lines after it go on. A line the game itself cannot read is moved
+//    aside at once.
+//
+// Who sent a record: the device id is made once per data folder and kept in its settings
+// store; each run of the game is a session of that device, numbered in the same store.
+// Headless runs take the device id a new folder gets from setNewDeviceId (the game's
+// --device-id; by default kHeadlessDeviceId) and derive the session id from the device id
+// and the session's number, and the record ids from the session id, so a headless run stays
+// a pure function of its arguments and its data folder while different devices, and
+// different sessions of one device, never share an id.
 #pragma once
 
 #include <array>
@@ -28,6 +41,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,7 +64,12 @@ struct StoreSettings {
     double postTimeout_sec = 10;
     double firstBackoff_sec = 1;
     double maxBackoff_sec = 60;
+    int refusedAttempts = 3;              // a line refused this often is moved aside
+    uint64_t refusedKeepBytes = 16 << 20; // the moved-aside file of a destination grows no further
 };
+
+// The device id of a headless run's data folder made without --device-id.
+inline constexpr const char* kHeadlessDeviceId = "00000000-0000-4000-8000-000000000001";
 
 class EventStore {
 public:
@@ -75,6 +94,11 @@ public:
     // the settings store).
     std::string sessionId();
     std::string deviceId();
+    // The device id a data folder without one takes (empty: a random one in a window,
+    // kHeadlessDeviceId headless). A folder that has one keeps it.
+    void setNewDeviceId(std::string id);
+    // A device id the game accepts: 1 to 64 letters, digits, '-', '_' or '.'.
+    static bool validDeviceId(std::string_view id);
 
     // Waits until every record appended so far is written (or held, when the folder cannot
     // be written).
@@ -86,6 +110,7 @@ public:
         uint64_t written = 0;
         uint64_t dropped = 0;
         uint64_t delivered = 0;
+        uint64_t refused = 0;  // moved aside: refused by the collector, or not a record
         size_t held = 0;
     };
     Counters counters(Destination destination) const;
@@ -106,10 +131,15 @@ private:
         // Under _cursorMutex.
         uint64_t cursorSeq = 0;
         uint64_t cursorOffset = 0;
+        // Uplink thread only: the lines the next batch may hold (0: batchLines) and how often
+        // the line at the cursor has been refused on its own.
+        size_t lineLimit = 0;
+        int refusals = 0;
         // Counters.
         std::atomic<uint64_t> written{0};
         std::atomic<uint64_t> dropped{0};
         std::atomic<uint64_t> delivered{0};
+        std::atomic<uint64_t> refused{0};
         std::atomic<size_t> heldCount{0};
     };
 
@@ -125,6 +155,8 @@ private:
     void hold(Destination d, std::vector<std::string>& lines, size_t from);
     void fail(Destination d, const std::string& why);
     bool sendBatch(Destination d, bool& sent);
+    void advanceCursor(Destination d, uint64_t seq, uint64_t offset);
+    void moveAside(Destination d, std::string_view lines, size_t count, const std::string& why);
     std::filesystem::path fileOf(Destination d, uint64_t seq) const;
     std::vector<uint64_t> seqsOf(Destination d) const;
     void saveCursor(Destination d);
@@ -146,7 +178,11 @@ private:
     std::atomic<bool> _cancelTransfers{false};
     std::string _sessionId;
     std::string _deviceId;
+    std::string _newDeviceId;
+    std::string _sessionDevice;  // the device _sessionId was made for
+    int _sessionNumber = 0;
     bool _storeDeviceId = false;
+    bool _storeSessionNumber = false;
     std::thread _writer;
     std::thread _uplink;
     mutable std::mutex _cursorMutex;

@@ -61,6 +61,53 @@ TEST_F(AnalyticsStore, RecordsAreTypedJsonLinesWithUniqueIdsOfOneSessionAndDevic
     EXPECT_EQ(r[0]["device_id"], engine::SettingsStore::shared().getString("analytics.deviceId"));
 }
 
+// One run of the game in a data folder, as far as the ids go: a store of its own (as a new
+// process has), the folder's settings store, and the ids of two records.
+struct SessionIds {
+    std::string device, session, first, second;
+};
+SessionIds runIn(const fs::path& folder, const std::string& newDeviceId) {
+    engine::Paths::setDataDir(folder);
+    engine::SettingsStore::resetShared();
+    sdk::analytics::EventStore store;
+    store.setNewDeviceId(newDeviceId);
+    sdk::analytics::StoreSettings settings;
+    settings.folder = folder / "analytics";
+    store.configure(settings);
+    const auto a = nlohmann::json::parse(sdk::analytics::formatRecord(store, Destination::Cloud, "event", "x", nullptr));
+    const auto b = nlohmann::json::parse(sdk::analytics::formatRecord(store, Destination::Cloud, "event", "y", nullptr));
+    store.close();  // the writer has kept the device id and the session's number
+    engine::SettingsStore::resetShared();
+    return {a["device_id"], a["session_id"], a["event_id"], b["event_id"]};
+}
+
+// Headless runs of fresh data folders must not look like one player to a store that drops
+// repeated ids: the device id is the folder's, sessions are numbered per folder, and every
+// id follows from those, the same on every run.
+TEST_F(AnalyticsStore, DevicesAndSessionsNeverShareIdsAndAHeadlessRunGivesTheSameIdsAgain) {
+    bktest::TempDir a, b, again;
+    const SessionIds a1 = runIn(a.path(), "device-a");
+    const SessionIds b1 = runIn(b.path(), "device-b");
+    const SessionIds a2 = runIn(a.path(), "device-other");  // the folder keeps its own id
+    const SessionIds a1again = runIn(again.path(), "device-a");
+    EXPECT_EQ(a1.device, "device-a");
+    EXPECT_EQ(b1.device, "device-b");
+    EXPECT_EQ(a2.device, "device-a");
+    std::set<std::string> sessions{a1.session, b1.session, a2.session};
+    EXPECT_EQ(sessions.size(), 3u);
+    std::set<std::string> ids{a1.first, a1.second, b1.first, b1.second, a2.first, a2.second};
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(a1again.session, a1.session) << "the same device's first session, in a copy of its fresh folder";
+    EXPECT_EQ(a1again.first, a1.first);
+    EXPECT_EQ(a1again.second, a1.second);
+    const SessionIds fallback = runIn(bktest::TempDir().path(), "");
+    EXPECT_EQ(fallback.device, sdk::analytics::kHeadlessDeviceId);
+    EXPECT_TRUE(sdk::analytics::EventStore::validDeviceId("a-Z_0.9"));
+    for (const char* bad : {"", "a b", "a/b", "é"}) EXPECT_FALSE(sdk::analytics::EventStore::validDeviceId(bad)) << bad;
+    EXPECT_FALSE(sdk::analytics::EventStore::validDeviceId(std::string(65, 'a')));
+    engine::Paths::setDataDir(dir.path());
+}
+
 class AnalyticsStoreRotation : public bktest::StandInTest {
     sdk::analytics::StoreSettings storeSettings() override {
         auto s = StandInTest::storeSettings();

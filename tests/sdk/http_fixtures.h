@@ -53,6 +53,14 @@ public:
         _failStatus = status;
         _failCount = count;
     }
+    // A POST whose body holds marker is answered status with answer as its body (as a store
+    // answers a batch it cannot read); others as usual.
+    void refuseBodiesWith(std::string marker, int status, std::string answer) {
+        std::lock_guard lock(_mutex);
+        _refuseMarker = std::move(marker);
+        _refuseStatus = status;
+        _refuseAnswer = std::move(answer);
+    }
     // Holds every request without answering until stop or answerAgain.
     void goSilent() { _silent = true; }
     void answerAgain() { _silent = false; }
@@ -108,6 +116,10 @@ private:
             if (_failCount != 0 && _failStatus != 0) {
                 status = _failStatus;
                 if (_failCount > 0) --_failCount;
+            } else if (method == "POST" && !_refuseMarker.empty() &&
+                       request.find(_refuseMarker, headerEnd) != std::string::npos) {
+                status = _refuseStatus;
+                body = _refuseAnswer;
             } else if (method == "POST") {
                 _posts.push_back({path, request.substr(0, headerEnd), request.substr(headerEnd + 4)});
             } else if (const auto it = _documents.find(path); it != _documents.end()) {
@@ -136,6 +148,8 @@ private:
     mutable std::mutex _mutex;
     std::map<std::string, std::string> _documents;
     std::vector<Post> _posts;
+    std::string _refuseMarker, _refuseAnswer;
+    int _refuseStatus = 0;
     int _failStatus = 0;
     int _failCount = 0;
     std::thread _thread;
