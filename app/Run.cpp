@@ -23,6 +23,7 @@
 #include "progress/PlayerSettings.h"
 #include "scenes/Scenes.h"
 #include "sdk/ads/AdNetwork.h"
+#include "sdk/analytics/EventStore.h"
 #include "services/GameInitialManager.h"
 
 namespace app {
@@ -142,6 +143,9 @@ void handOut(const Options& options) {
     Quillon::Utils::GameInitialManager::AlwaysShowGM = options.gm;
 }
 
+// How long a run that ends waits for the analytics collector to take its last records.
+constexpr double kLastDelivery_sec = 2.0;
+
 }  // namespace
 
 int runGame(const Options& options) {
@@ -176,6 +180,9 @@ int runGame(const Options& options) {
     else runWindowed(options);
 
     engine::Engine::shutdown();
+    // What the run recorded has a moment to reach the analytics collector, if one is set
+    // (the next start sends whatever is left); a stop signal ends the run at once.
+    if (!engine::StopSignals::received()) sdk::analytics::EventStore::shared().waitDelivered(kLastDelivery_sec);
     engine::Mixer::get().close();
     engine::Requests::shutdown();
     engine::Renderer::shutdown();
