@@ -29,6 +29,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -46,6 +48,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Paths.h"
 #include "sdk/ads/AdSettings.h"
+#include "sdk/analytics/EventStore.h"
 #include "scenes/Scenes.h"
 #include "screens/SongProfile.h"
 
@@ -147,6 +150,32 @@ std::optional<double> seconds(const std::string& text) {
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(s) || s < 0)
         return std::nullopt;
     return s == 0 ? 0.0 : s;  // no -0
+}
+
+// A calendar time in UTC, "2026-03-01T10:00:00Z" or "2026-03-01" (midnight), from 1970 to
+// 9999, as milliseconds since the Unix epoch.
+std::optional<int64_t> utcTime_ms(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+    const bool dateOnly = text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3;
+    const bool full = !dateOnly && (text.size() == 19 || (text.size() == 20 && text.back() == 'Z')) &&
+                      std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &used) == 6;
+    if ((!dateOnly && !full) || used != (dateOnly ? 10 : 19) || y < 1970 || y > 9999) return std::nullopt;
+    if (!std::all_of(text.begin(), text.begin() + used, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == ':' || c == 'T'; }))
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = sec;
+    const std::time_t t = ::timegm(&tm);
+    // timegm carries an out-of-range field over (February 30 becomes March 2): refuse those.
+    std::tm back{};
+    if (t < 0 || !::gmtime_r(&t, &back) || back.tm_year != y - 1900 || back.tm_mon != mo - 1 || back.tm_mday != d ||
+        back.tm_hour != h || back.tm_min != mi || back.tm_sec != sec)
+        return std::nullopt;
+    return static_cast<int64_t>(t) * 1000;
 }
 
 // A file the game will write: its folder must exist, and it must not be a folder itself.
@@ -270,6 +299,22 @@ const OptionSpec kOptions[] = {
          return writableFileName(r, v);
      },
      [](Reading&) -> std::string { return "a file name in an existing folder"; }},
+    {"--device-id", "ID", Group::Run,
+     "the analytics device id a data folder without one takes (default: a\nrandom one; headless "
+     "00000000-0000-4000-8000-000000000001)",
+     [](Reading& r, const std::string& v) {
+         r.options.deviceId = v;
+         return sdk::analytics::EventStore::validDeviceId(v);
+     },
+     [](Reading&) -> std::string { return "1 to 64 letters, digits, '-', '_' or '.'"; }},
+    {"--start-time", "TIME", Group::Run,
+     "the calendar time (UTC) a headless run's clock starts at\n(default 2026-01-01T00:00:00Z)",
+     [](Reading& r, const std::string& v) {
+         r.options.startTime_ms = utcTime_ms(v);
+         return r.options.startTime_ms.has_value();
+     },
+     [](Reading&) -> std::string { return "a UTC time such as 2026-03-01T10:00:00Z, or a day such as 2026-03-01"; },
+     false, "--headless"},
     {"--seconds", "S", Group::Run, "stop after S seconds of game time",
      [](Reading& r, const std::string& v) {
          r.options.seconds = seconds(v);

@@ -3,6 +3,7 @@
 // command line (runGame in Run.cpp); nothing else reads the command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct Options {
     std::string inputFile;   // --input: scripted pointer events (empty: none)
     std::string reportFile;  // --report (empty: none)
     std::vector<TimedDrop> drops;
+    std::string deviceId;                 // --device-id: the one a data folder without one takes
+    std::optional<int64_t> startTime_ms;  // --start-time of a headless run's clock (Unix ms)
 
     // ---- adverts
     std::optional<sdk::ads::Answer> ads;         // --ads, over the answer of --ads-settings

@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SystemClock.h"
 #include "engine/core/Time.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Device.h"
@@ -141,6 +142,9 @@ void handOut(const Options& options) {
     }
     scenes::setStartBanner(options.adsBanner);
     Quillon::Utils::GameInitialManager::AlwaysShowGM = options.gm;
+    // Who the analytics records say sent them, and when a headless run's calendar starts.
+    if (!options.deviceId.empty()) sdk::analytics::EventStore::shared().setNewDeviceId(options.deviceId);
+    if (options.startTime_ms) engine::SystemClock::setHeadlessStart_ms(*options.startTime_ms);
 }
 
 // How long a run that ends waits for the analytics collector to take its last records.

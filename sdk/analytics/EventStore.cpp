@@ -196,6 +196,9 @@ void EventStore::startLocked() {
     engine::SettingsStore& settings = engine::SettingsStore::shared();
     std::string stored = settings.getString(kDeviceIdKey);
     _storeDeviceId = stored.empty();
+    if (!stored.empty() && !_newDeviceId.empty() && stored != _newDeviceId && stored != _deviceId)
+        engine::Log::warning("The data folder is analytics device " + stored + " already; its records keep that id, not " +
+                             _newDeviceId);
     if (!stored.empty()) _deviceId = std::move(stored);
     else if (!_newDeviceId.empty()) _deviceId = _newDeviceId;
     else if (engine::Engine::headless()) _deviceId = kHeadlessDeviceId;
