@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -20,26 +21,10 @@ namespace {
 
 constexpr int kPadding = 2;  // transparent pixels around each glyph, so filtering never bleeds
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr size_t kMaxFallbackFaces = 8;  // system faces one font may borrow from
+constexpr size_t kMaxLaidOutLines = 512;  // lines kept laid out (right-to-left, joined)
 
-// The next code point of a UTF-8 string; malformed bytes give U+FFFD and advance one byte.
-char32_t nextCodepoint(std::string_view s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) { ++i; return b0; }
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-    else { ++i; return kReplacement; }
-    if (i + extra >= s.size()) { ++i; return kReplacement; }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) { ++i; return kReplacement; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += extra + 1;
-    return cp;
-}
+using textscript::nextCodepoint;
 
 // Glyph coordinates are fractions of this many pixels, whatever the atlas's present size.
 constexpr int kMaxAtlasSide = 4096;
@@ -89,6 +74,7 @@ bool ensureTtf() {
 }  // namespace
 
 Font::~Font() {
+    for (FallbackFace& f : _fallbacks) TTF_CloseFont(f.face.face);
     if (_face) TTF_CloseFont(_face);
 }
 
@@ -107,6 +93,10 @@ std::unique_ptr<Font> Font::open(const std::string& path, const std::string& fil
     f->_lineHeight = static_cast<float>(TTF_FontLineSkip(face));
     f->_ascent = static_cast<float>(TTF_FontAscent(face));
     f->_descent = static_cast<float>(-TTF_FontDescent(face));
+    f->_own = {face, f->_ascent};
+    const char* style = TTF_FontFaceStyleName(face);
+    f->_bold = style && std::strstr(style, "Bold");
+    f->_fallbacks.reserve(kMaxFallbackFaces);
     return f;
 }
 
@@ -174,22 +164,32 @@ const Glyph* Font::find(char32_t cp) const {
     return g;
 }
 
-// Rasterises one glyph, crops it to its ink and packs it into the atlas.
-const Glyph* Font::add(char32_t cp) const {
-    if (!_face || !TTF_GlyphIsProvided32(_face, cp)) return nullptr;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(_face, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return nullptr;
-    Glyph g;
-    g.advance = static_cast<float>(advance);
-    Glyph& stored = _glyphs[cp];
-
-    SDL_Surface* raw = TTF_RenderGlyph32_Blended(_face, cp, SDL_Color{255, 255, 255, 255});
-    SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (raw) SDL_FreeSurface(raw);
-    if (!rgba) {  // nothing to draw (a space): the advance is all
-        stored = g;
-        return &stored;
+const Font::Face* Font::faceFor(char32_t cp) const {
+    if (!_face) return nullptr;
+    if (TTF_GlyphIsProvided32(_face, cp)) return &_own;
+    for (const FallbackFace& f : _fallbacks)
+        if (TTF_GlyphIsProvided32(f.face.face, cp)) return &f.face;
+    if (cp < 0x20 || cp == kReplacement || _fallbacks.size() >= kMaxFallbackFaces) return nullptr;
+    const std::optional<textscript::FaceFile> file = textscript::fallbackFor(cp, _bold);
+    if (!file) return nullptr;
+    for (const FallbackFace& f : _fallbacks)
+        if (f.file == *file) return nullptr;  // open already, and SDL_ttf finds no glyph there
+    TTF_Font* face = TTF_OpenFontIndex(file->path.c_str(), _pixelSize, file->index);
+    if (!face) {
+        Log::warning("Cannot open the system font " + file->path + ": " + TTF_GetError());
+        return nullptr;
     }
+    _fallbacks.push_back({*file, {face, static_cast<float>(TTF_FontAscent(face))}});
+    return TTF_GlyphIsProvided32(face, cp) ? &_fallbacks.back().face : nullptr;
+}
+
+// Takes `rendered` (freed here), crops it to its ink and packs that into the atlas. The
+// surface's baseline lies baselineRow pixels below its top and its left edge surfaceLeft
+// pixels from the pen. False when the atlas is full.
+bool Font::pack(SDL_Surface* rendered, float baselineRow, Glyph& g) const {
+    SDL_Surface* rgba = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (rendered) SDL_FreeSurface(rendered);
+    if (!rgba) return true;  // nothing to draw (a space): the advance is all
     // The ink's bounding box within the rendered surface.
     int x0 = rgba->w, y0 = rgba->h, x1 = -1, y1 = -1;
     for (int y = 0; y < rgba->h; ++y) {
@@ -202,8 +202,7 @@ const Glyph* Font::add(char32_t cp) const {
     }
     if (x1 < 0) {
         SDL_FreeSurface(rgba);
-        stored = g;
-        return &stored;
+        return true;
     }
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     int ax = 0, ay = 0;
@@ -214,26 +213,115 @@ const Glyph* Font::add(char32_t cp) const {
             _atlasFullWarned = true;
         }
         SDL_FreeSurface(rgba);
-        _glyphs.erase(cp);
-        return nullptr;
+        return false;
     }
     SDL_Rect src{x0, y0, w, h}, dst{ax, ay, w, h};
     SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(rgba, &src, _atlas->surface(), &dst);
     SDL_FreeSurface(rgba);
     _atlas->markDirty(ax, ay, w, h);
-
-    // SDL_ttf puts the pen at x = max(0, -minx) and the baseline at y = max(ascent, maxy).
-    const float surfaceLeft = static_cast<float>(std::min(0, minx));
-    const float surfaceTop = _ascent - std::max(_ascent, static_cast<float>(maxy));
-    g.offsetX = surfaceLeft + x0;
-    g.offsetY = surfaceTop + y0;
+    g.offsetX += static_cast<float>(x0);
+    g.offsetY = _ascent - baselineRow + static_cast<float>(y0);  // on this font's baseline
     g.width = static_cast<float>(w);
     g.height = static_cast<float>(h);
     constexpr float side = kMaxAtlasSide;
     g.uv = {ax / side, ay / side, w / side, h / side};
-    stored = g;
-    return &stored;
+    return true;
+}
+
+// Rasterises one glyph (from this face or a system one that has it) into the atlas.
+const Glyph* Font::add(char32_t cp) const {
+    const Face* face = faceFor(cp);
+    if (!face) return nullptr;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(face->face, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return nullptr;
+    Glyph g;
+    g.advance = static_cast<float>(advance);
+    // SDL_ttf puts the pen at x = max(0, -minx) and the baseline at y = max(ascent, maxy).
+    g.offsetX = static_cast<float>(std::min(0, minx));
+    SDL_Surface* raw = TTF_RenderGlyph32_Blended(face->face, cp, SDL_Color{255, 255, 255, 255});
+    if (!pack(raw, std::max(face->ascent, static_cast<float>(maxy)), g)) return nullptr;
+    return &(_glyphs[cp] = g);
+}
+
+const Glyph* Font::shapedRun(std::string_view line, const textscript::Run& run) const {
+    const std::string_view part = line.substr(run.begin, run.end - run.begin);
+    std::string key = std::string(run.script) + (run.rightToLeft ? "<" : ">");
+    key.append(part);
+    if (auto it = _shapedRuns.find(key); it != _shapedRuns.end()) return it->second.advance < 0 ? nullptr : &it->second;
+    Glyph& stored = _shapedRuns[key];
+    stored.advance = -1;  // until it is made
+    // The whole run comes from one face: this one when it has every letter, else the system
+    // face of the first it lacks.
+    const Face* face = _face ? &_own : nullptr;
+    for (size_t i = 0; i < part.size() && face;) {
+        const char32_t cp = nextCodepoint(part, i);
+        if (cp > 0x20 && !TTF_GlyphIsProvided32(_face, cp)) {
+            face = faceFor(cp);
+            break;
+        }
+    }
+    if (!face) return nullptr;
+    TTF_SetFontDirection(face->face, run.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(face->face, run.script);
+    const std::string text(part);
+    int w = 0, h = 0;
+    SDL_Surface* raw = TTF_SizeUTF8(face->face, text.c_str(), &w, &h) == 0
+                           ? TTF_RenderUTF8_Blended(face->face, text.c_str(), SDL_Color{255, 255, 255, 255})
+                           : nullptr;
+    TTF_SetFontDirection(face->face, TTF_DIRECTION_LTR);
+    if (!raw) return nullptr;
+    Glyph g;
+    g.advance = static_cast<float>(w);
+    if (!pack(raw, face->ascent, g)) return nullptr;
+    return &(stored = g);
+}
+
+const std::vector<Font::Piece>& Font::pieces(std::string_view line) const {
+    if (auto it = _lines.find(line); it != _lines.end()) return it->second;
+    if (_lines.size() >= kMaxLaidOutLines) _lines.clear();
+    std::vector<Piece> laid;
+    for (const textscript::Run& r : textscript::layoutLine(line)) laid.push_back({r, r.shaped ? shapedRun(line, r) : nullptr});
+    return _lines.emplace(std::string(line), std::move(laid)).first->second;
+}
+
+template <class Emit>
+float Font::layLine(std::string_view line, float x, float scale, Emit&& emit) const {
+    auto byCharacter = [&](std::string_view part, bool backwards) {
+        char32_t prev = 0;
+        size_t end = part.size();
+        for (size_t i = 0; backwards ? end > 0 : i < part.size();) {
+            char32_t cp;
+            if (backwards) {  // a right-to-left run the shaper could not make: its letters reversed
+                size_t start = end - 1;
+                while (start > 0 && (static_cast<unsigned char>(part[start]) & 0xC0) == 0x80) --start;
+                size_t at = start;
+                cp = nextCodepoint(part, at);
+                end = start;
+            } else {
+                cp = nextCodepoint(part, i);
+            }
+            const Glyph* g = find(cp);
+            if (!g && !(g = find(kReplacement))) continue;
+            x += kerning(prev, cp) * scale;
+            prev = cp;
+            emit(*g, x);
+            x += g->advance * scale;
+        }
+    };
+    if (!textscript::needsShaping(line)) {
+        byCharacter(line, false);
+        return x;
+    }
+    for (const Piece& p : pieces(line)) {
+        if (p.shaped) {
+            emit(*p.shaped, x);
+            x += p.shaped->advance * scale;
+        } else {
+            byCharacter(line.substr(p.run.begin, p.run.end - p.run.begin), p.run.rightToLeft);
+        }
+    }
+    return x;
 }
 
 const Glyph* Font::glyph(char32_t codepoint) { return find(codepoint); }
@@ -244,16 +332,7 @@ float Font::kerning(char32_t previous, char32_t next) const {
 }
 
 float Font::lineWidth(std::string_view line) const {
-    float x = 0;
-    char32_t prev = 0;
-    for (size_t i = 0; i < line.size();) {
-        const char32_t cp = nextCodepoint(line, i);
-        const Glyph* g = find(cp);
-        if (!g && !(g = find(kReplacement))) continue;
-        x += kerning(prev, cp) + g->advance;
-        prev = cp;
-    }
-    return x;
+    return layLine(line, 0, 1, [](const Glyph&, float) {});
 }
 
 Vec2 Font::measure(std::string_view utf8) const {
@@ -286,24 +365,16 @@ Vec2 Font::appendQuads(std::string_view utf8, Vec2 origin, Color color, std::vec
         float x = origin.x - (align == TextAlign::Center ? w * 0.5f : align == TextAlign::Right ? w : 0);
         if (snap) x = std::round(x);
         const float top = snap ? std::round(y) : y;
-        char32_t prev = 0;
-        for (size_t i = 0; i < line.size();) {
-            const char32_t cp = nextCodepoint(line, i);
-            const Glyph* g = find(cp);
-            if (!g && !(g = find(kReplacement))) continue;
-            x += kerning(prev, cp) * scale;
-            prev = cp;
-            if (g->width > 0) {
-                const float gx = x + g->offsetX * scale, gy = top + g->offsetY * scale;
-                const float gw = g->width * scale, gh = g->height * scale;
-                const Rect& uv = g->uv;
-                const Vertex tl{{gx, gy}, c, {uv.x, uv.y}}, tr{{gx + gw, gy}, c, {uv.x + uv.width, uv.y}};
-                const Vertex br{{gx + gw, gy + gh}, c, {uv.x + uv.width, uv.y + uv.height}};
-                const Vertex bl{{gx, gy + gh}, c, {uv.x, uv.y + uv.height}};
-                out.insert(out.end(), {tl, tr, br, tl, br, bl});
-            }
-            x += g->advance * scale;
-        }
+        layLine(line, x, scale, [&](const Glyph& g, float penX) {
+            if (g.width <= 0) return;
+            const float gx = penX + g.offsetX * scale, gy = top + g.offsetY * scale;
+            const float gw = g.width * scale, gh = g.height * scale;
+            const Rect& uv = g.uv;
+            const Vertex tl{{gx, gy}, c, {uv.x, uv.y}}, tr{{gx + gw, gy}, c, {uv.x + uv.width, uv.y}};
+            const Vertex br{{gx + gw, gy + gh}, c, {uv.x + uv.width, uv.y + uv.height}};
+            const Vertex bl{{gx, gy + gh}, c, {uv.x, uv.y + uv.height}};
+            out.insert(out.end(), {tl, tr, br, tl, br, bl});
+        });
         y += _lineHeight * scale;
         if (end == std::string_view::npos) break;
         start = end + 1;

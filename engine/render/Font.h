@@ -12,6 +12,11 @@
 //
 // Sizes and positions are in logical screen pixels (1080 × 1920). A font file that cannot be
 // opened logs an error naming it and falls back to the default font.
+//
+// Any script: a character the face lacks is drawn from the system font fontconfig finds for
+// it (opened at the same size, its glyph packed into this font's atlas on its own baseline);
+// a line with right-to-left or joined letters is laid out in runs (engine/render/TextScript.h),
+// each right-to-left or joined run shaped whole by SDL_ttf's HarfBuzz and packed as one piece.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +27,11 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/TextScript.h"
 #include "engine/render/Vertex.h"
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -80,17 +87,54 @@ public:
 private:
     friend class Fonts;
     Font() = default;
-    // The glyph, rasterising it into the atlas on first use; none when the face lacks it.
+    struct Face {
+        TTF_Font* face = nullptr;
+        float ascent = 0;
+    };
+    struct FallbackFace {
+        textscript::FaceFile file;
+        Face face;
+    };
+    // A run of a laid-out line with its shaped piece (none: drawn character by character).
+    struct Piece {
+        textscript::Run run;
+        const Glyph* shaped = nullptr;
+    };
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class V>
+    using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+
+    // The glyph, rasterising it into the atlas on first use; none when no face has it.
     const Glyph* find(char32_t codepoint) const;
     const Glyph* add(char32_t codepoint) const;
+    // This face when it has the character, else a system face that has it (opened once).
+    const Face* faceFor(char32_t codepoint) const;
+    // Crops a rendered surface to its ink and packs it into the atlas as g (false: full).
+    bool pack(SDL_Surface* rendered, float baselineRow, Glyph& g) const;
+    // A right-to-left or joined run shaped whole, packed once; none when it cannot be.
+    const Glyph* shapedRun(std::string_view line, const textscript::Run& run) const;
+    // The runs of a line that needs shaping, in visual order (kept per line).
+    const std::vector<Piece>& pieces(std::string_view line) const;
     // A place for a w × h bitmap, growing the atlas when needed; false when it is full.
     bool place(int w, int h, int& x, int& y) const;
     float lineWidth(std::string_view utf8) const;
+    // Lays out one line at x (pixels, before scale) calling emit(glyph, x) for every piece
+    // with ink, in visual order; returns the pen's end.
+    template <class Emit>
+    float layLine(std::string_view line, float x, float scale, Emit&& emit) const;
 
     std::string _path;
     int _pixelSize = 0;
     float _lineHeight = 0, _ascent = 0, _descent = 0;
     TTF_Font* _face = nullptr;
+    bool _bold = false;  // the face's style, for the fallbacks fontconfig picks
+    mutable Face _own;
+    mutable std::vector<FallbackFace> _fallbacks;
+    mutable StringMap<Glyph> _shapedRuns;
+    mutable StringMap<std::vector<Piece>> _lines;
     std::shared_ptr<const void> _fileBytes;  // the font file, read once per file; the face reads it
     // Made with the first glyph that has ink.
     mutable std::unique_ptr<Texture> _atlas;

@@ -7,6 +7,7 @@
 #include "render_fixtures.h"
 
 #include "engine/platform/Paths.h"
+#include "engine/render/TextScript.h"
 
 using namespace engine;
 using render_test::Image;
@@ -314,4 +315,123 @@ TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
     Time::reset();
     Log::setEchoToStderr(true);
     std::filesystem::remove_all(render_test::tempDir());
+}
+
+// ---- names in any script -------------------------------------------------------------------
+
+// How a line is cut into runs and ordered for the screen: the paragraph takes the direction of
+// its first strong letter, digits and Latin inside a right-to-left name stay left to right, and
+// right-to-left or joined runs go to the shaper whole.
+TEST(TextScript, LinesAreCutIntoRunsInVisualOrder) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::vector<std::string> runs;  // visual order, left to right
+        std::vector<bool> rightToLeft;
+    };
+    const Case cases[] = {
+        {"Latin", "Ode to Joy", {"Ode to Joy"}, {false}},
+        {"Hebrew", "\u05E9\u05DC\u05D5\u05DD", {"\u05E9\u05DC\u05D5\u05DD"}, {true}},
+        {"Arabic then a number", "\u0623\u063A\u0646\u064A\u0629 2", {"2", "\u0623\u063A\u0646\u064A\u0629 "},
+         {false, true}},
+        {"Hebrew inside Latin", "abc \u05D0\u05D1\u05D2 def", {"abc ", "\u05D0\u05D1\u05D2", " def"},
+         {false, true, false}},
+        {"Latin inside Arabic", "\u0633\u0644\u0627\u0645 Joy \u0639\u0644\u0649",
+         {"\u0639\u0644\u0649", "Joy", "\u0633\u0644\u0627\u0645 "}, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(textscript::needsShaping(c.line), c.rightToLeft.size() > 1 || c.rightToLeft[0]);
+        const auto runs = textscript::layoutLine(c.line);
+        std::vector<std::string> texts;
+        std::vector<bool> rtl;
+        for (const auto& r : runs) {
+            std::string t = c.line.substr(r.begin, r.end - r.begin);
+            // Spaces between runs of two directions may join either: compare the letters.
+            texts.push_back(t);
+            rtl.push_back(r.rightToLeft);
+            if (r.rightToLeft) EXPECT_TRUE(r.shaped);
+        }
+        auto trim = [](std::string s) {
+            while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            return s;
+        };
+        ASSERT_EQ(texts.size(), c.runs.size());
+        for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(trim(texts[i]), trim(c.runs[i])) << "run " << i;
+        EXPECT_EQ(rtl, c.rightToLeft);
+    }
+}
+
+// A Japanese and Korean name and an Arabic one, drawn as the song list draws names: every
+// character shows as itself (from a system font fontconfig finds, the game's own having none
+// of them), not as the replacement box, and the Arabic letters are joined and read right to
+// left with the number at the left.
+TEST_F(RenderTest, NamesInAnyScriptShowAsThemselves) {
+    if (!textscript::fallbackFor(U'\u661F', false) || !textscript::fallbackFor(U'\u0628', false))
+        GTEST_SKIP() << "no system font for CJK or Arabic (scripts/install-deps installs fonts-noto-cjk, "
+                        "fonts-noto-core)";
+    Font* f = Fonts::getDefault(64);
+    const std::string cjk = "\u304D\u3089\u304D\u3089\u661F \uBCC4";  // きらきら星 별
+    for (size_t i = 0; i < cjk.size();) {
+        const char32_t cp = textscript::nextCodepoint(cjk, i);
+        if (cp != U' ') EXPECT_NE(f->glyph(cp), nullptr) << "U+" << std::hex << static_cast<int>(cp);
+    }
+    const std::string arabic = "\u0623\u063A\u0646\u064A\u0629 2";  // أغنية 2
+
+    const int layer = Canvas::addLayer(0, [&] {
+        Canvas::drawText(f, cjk, {100, 200}, Color::white());
+        Canvas::drawText(f, arabic, {100, 600}, Color::white());
+    });
+    makeCamera(Color::black());
+    Image img(shoot("scripts.png"));
+    Canvas::removeLayer(layer);
+    ASSERT_TRUE(img.ok());
+    auto inkColumns = [&](int top, int bottom) {
+        std::vector<int> columns(img.width(), 0);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x) columns[x] += img.at(x, y).r > 128;
+        return columns;
+    };
+    // The CJK line is ink in each of its cells, and not the box drawn for a missing character.
+    const std::vector<int> cjkInk = inkColumns(200, 200 + static_cast<int>(f->lineHeight()));
+    std::vector<Vertex> boxes;
+    std::string sixBoxes;
+    for (int i = 0; i < 6; ++i) sixBoxes += "\uFFFD";
+    f->appendQuads(sixBoxes, {0, 0}, Color::white(), boxes);
+    std::vector<Vertex> names;
+    f->appendQuads(cjk, {0, 0}, Color::white(), names);
+    ASSERT_EQ(names.size(), 6u * 6) << "six characters with ink";
+    bool sameAsBoxes = names.size() == boxes.size();
+    for (size_t i = 0; sameAsBoxes && i < names.size(); ++i) sameAsBoxes = names[i].uv == boxes[i].uv;
+    EXPECT_FALSE(sameAsBoxes);
+    for (size_t q = 0; q < names.size(); q += 6) {
+        int ink = 0;
+        for (int x = 100 + static_cast<int>(names[q].position.x); x < 100 + static_cast<int>(names[q + 1].position.x); ++x)
+            ink += cjkInk[x];
+        EXPECT_GT(ink, 50) << "character " << q / 6 << " shows";
+    }
+
+    // Arabic: the number's ink is at the left, the joined word's to its right, and the word is
+    // one shaped piece no wider than its letters drawn apart.
+    std::vector<Vertex> line;
+    f->appendQuads(arabic, {0, 0}, Color::white(), line);
+    ASSERT_EQ(line.size(), 2u * 6) << "the number and the shaped word";
+    const Vertex& digit = line[0];
+    const Vertex& word = line[6];
+    EXPECT_LT(digit.position.x, word.position.x) << "right to left: the number ends the name, at the left";
+    float apart = 0;
+    for (char32_t cp : {U'\u0623', U'\u063A', U'\u0646', U'\u064A', U'\u0629'})
+        if (const Glyph* g = f->glyph(cp)) apart += g->advance;
+    EXPECT_LT(line[7].position.x - word.position.x, apart + 1) << "joined letters";
+    const std::vector<int> arabicInk = inkColumns(600, 600 + static_cast<int>(f->lineHeight()));
+    const int digitRight = 100 + static_cast<int>(line[1].position.x);
+    int inkLeft = 0, inkRight = 0, lastInk = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        (x <= digitRight ? inkLeft : inkRight) += arabicInk[x];
+        if (arabicInk[x]) lastInk = x;
+    }
+    EXPECT_GT(inkLeft, 100) << "the number";
+    EXPECT_GT(inkRight, 500) << "the word";
+    EXPECT_GT(lastInk, digitRight + 100) << "the word lies right of the number";
 }
