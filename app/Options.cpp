@@ -271,7 +271,8 @@ const OptionSpec kOptions[] = {
     {"--autoplay", nullptr, Group::Run, "a perfect player: press and release on each target's best time",
      [](Reading& r, const std::string&) { return r.options.autoplay = true; }},
     {"--input", "FILE.json", Group::Run,
-     "scripted pointer events at frame times:\n[{\"t\": 1.25, \"type\": \"down\"}, ...]",
+     "scripted pointer events at frame times:\n[{\"t\": 1.25, \"type\": \"down\"}, ...]\n"
+     "(also \"move\", \"keydown\"/\"keyup\" with \"key\", \"wheel\" with \"dy\")",
      [](Reading& r, const std::string& v) {
          if (v.empty()) return false;
          std::error_code ec;

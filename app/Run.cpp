@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SystemClock.h"
 #include "engine/core/Time.h"
+#include "engine/input/GamePads.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Paths.h"
@@ -74,6 +75,7 @@ bool openStartScene(const Options& options) {
 }
 
 void runWindowed(const Options& options) {
+    engine::GamePads::open();  // a window's game reads pads; a headless one never does
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     long frame = 0;
@@ -102,6 +104,7 @@ void runWindowed(const Options& options) {
         }
     }
     PlayerSettings::rememberWindow();
+    engine::GamePads::close();
 }
 
 void runHeadless(const Options& options) {
@@ -160,6 +163,7 @@ int runGame(const Options& options) {
     engine::Device::setApplication("", BK_VERSION, "");  // one version: project(... VERSION) in CMakeLists.txt
 #endif
     engine::Engine::setHeadless(options.headless);
+    PlayerSettings::applyPlayKeys();
 
     engine::RendererConfig config;
     config.headless = options.headless;

@@ -84,8 +84,9 @@ double GameController::inputTimeAsDouble(bool down) const {
 float GameController::inputTime(bool down) const { return static_cast<float>(inputTimeAsDouble(down)); }
 
 bool GameController::pressOnControl() const {
-    // A press on the HUD's pause button works the button, not the play field.
-    return ui::Camera::overControl(engine::Input::pointerPosition());
+    // A press on the HUD's pause button works the button, not the play field (a play key
+    // always plays, wherever the mouse rests).
+    return ui::Camera::pressOnControl();
 }
 
 void GameController::judgeFrame() {

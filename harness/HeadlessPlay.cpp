@@ -131,8 +131,11 @@ void stageStarting(double origin_sec) {
     Session& s = session();
     if (s.replayLinedUp || !s.scripted) return;
     s.replayLinedUp = true;
-    const auto pending = engine::ScriptedInput::pending();
-    if (pending.empty() || pending.front().down || pending.front().move || engine::Input::pointerHeld()) return;
+    // A replay starts with a release; keys and the wheel before it do not count.
+    auto pending = engine::ScriptedInput::pending();
+    while (!pending.empty() && pending.front().kind != engine::ScriptedPointerEvent::Kind::Pointer)
+        pending = pending.subspan(1);
+    if (pending.empty() || pending.front().down || engine::Input::pointerHeld()) return;
     // The script waits on the unscaled clock, ahead of the frame clock by every pause so far.
     const double now_origin = origin_sec + (engine::Time::unscaledTimeAsDouble() - engine::Time::timeAsDouble());
     const double shift = now_origin - pending.front().t_sec;

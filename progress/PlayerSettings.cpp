@@ -21,6 +21,7 @@ struct Values {
     bool fullscreen = false;
     std::optional<engine::WindowPlacement> placement;
     std::string audioDevice;
+    engine::Keys::PlayKeys playKeys = engine::Keys::defaultPlayKeys();
 };
 
 Values& V() {
@@ -52,6 +53,22 @@ int readInt(const char* key, int fallback, int lo, int hi) {
 
 bool readBool(const char* key, bool fallback) { return readInt(key, fallback ? 1 : 0, 0, 1) == 1; }
 
+engine::Keys::PlayKeys readPlayKeys() {
+    const engine::Keys::PlayKeys defaults = engine::Keys::defaultPlayKeys();
+    engine::Keys::PlayKeys keys = defaults;
+    for (int i = 0; i < engine::Keys::kPlayKeyCount; ++i) {
+        const char* key = PlayerSettings::kPlayKeys[i];
+        keys[i] = readInt(key, defaults[i], 1, 511);
+        bool usable = !engine::Keys::reserved(keys[i]);
+        for (int j = 0; j < i; ++j) usable = usable && keys[j] != keys[i];
+        if (!usable) {
+            warnDefault(key, "holds a key the menus keep or another play key has", "Space, Z and X");
+            return defaults;
+        }
+    }
+    return keys;
+}
+
 void load() {
     Values& v = V();
     if (v.loaded) return;
@@ -74,6 +91,7 @@ void load() {
         warnDefault(PlayerSettings::kAudioDevice, "is longer than any output's name", "the system default");
         v.audioDevice.clear();
     }
+    v.playKeys = readPlayKeys();
 }
 
 void storeInt(const char* key, int value) {
@@ -154,6 +172,29 @@ void PlayerSettings::toggleFullscreen() { applyFullscreen(!fullscreen()); }
 void PlayerSettings::rememberWindow() {
     if (const auto placement = engine::Renderer::windowPlacement()) setWindowPlacement(*placement);
 }
+
+engine::Keys::PlayKeys PlayerSettings::playKeys() { return load(), V().playKeys; }
+
+bool PlayerSettings::setPlayKey(int slot, engine::Scancode key, std::string& refusal) {
+    load();
+    if (slot < 0 || slot >= engine::Keys::kPlayKeyCount) return false;
+    if (engine::Keys::reserved(key)) {
+        const std::string name = engine::Keys::name(key);
+        refusal = (name.empty() ? std::string("That key") : name) + " is kept for the menus: choose another";
+        return false;
+    }
+    engine::Keys::PlayKeys keys = V().playKeys;
+    for (int i = 0; i < engine::Keys::kPlayKeyCount; ++i)
+        if (i != slot && keys[i] == key) keys[i] = keys[slot];  // the two trade places
+    keys[slot] = key;
+    V().playKeys = keys;
+    for (int i = 0; i < engine::Keys::kPlayKeyCount; ++i) engine::SettingsStore::shared().setInt(kPlayKeys[i], keys[i]);
+    engine::Keys::setPlayKeys(keys);
+    OnChanged.raise();
+    return true;
+}
+
+void PlayerSettings::applyPlayKeys() { engine::Keys::setPlayKeys(playKeys()); }
 
 void PlayerSettings::reload() {
     V() = Values{};

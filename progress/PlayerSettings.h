@@ -15,12 +15,16 @@
 //   "fullscreen"         int 0/1               0
 //   "windowPlacement"    text "x,y,w,h"        none     (w, h at least 64)
 //   "audioDevice"        text                  ""       an output's name; "": the system default
+//   "playKey1".."3"      int scancode          Space, Z, X   keys by position (engine/input/Keys.h)
+// The three play keys are read together: one that is damaged, a key kept for the menus, or
+// the same key twice gives the three defaults.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/input/Keys.h"
 #include "engine/render/Renderer.h"
 
 class PlayerSettings {
@@ -33,6 +37,7 @@ public:
     static constexpr const char* kWindowPlacement = "windowPlacement";
     static constexpr const char* kAudioDevice = "audioDevice";
     static constexpr std::size_t kMaxDeviceName = 256;
+    static constexpr const char* kPlayKeys[engine::Keys::kPlayKeyCount] = {"playKey1", "playKey2", "playKey3"};
     static constexpr int kMaxOffset_ms = 500;
 
     // Raised after any setter changed a value.
@@ -68,6 +73,13 @@ public:
     // and stays chosen, for when it comes back.
     static std::string audioDevice();
     static void setAudioDevice(const std::string& name);
+    // The play keys; setting one also makes the engine play with it. A key the menus need is
+    // refused (false, with the reason); a key already in another slot trades places with the
+    // one it replaces.
+    static engine::Keys::PlayKeys playKeys();
+    static bool setPlayKey(int slot, engine::Scancode key, std::string& refusal);
+    // Hands the stored play keys to the engine (at start).
+    static void applyPlayKeys();
 
     // Reads every value from the store again (a new store, tests).
     static void reload();

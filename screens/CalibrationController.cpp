@@ -106,7 +106,7 @@ void CalibrationController::update() {
         }
     }
     const double now = clockNow();
-    if (engine::Input::pointerDown() && !ui::Camera::overControl(engine::Input::pointerPosition())) {
+    if (engine::Input::pointerDown() && !ui::Camera::pressOnControl()) {
         // The press's own time on the mode's clock (both run at real speed).
         _taps.push_back(now - engine::Input::pointerDownAge_sec());
         if (uiLabel_count) uiLabel_count->setText(std::to_string(_taps.size()));

@@ -5,9 +5,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "screens/DifficultyButton.h"
+#include "screens/PauseOverlayController.h"
 #include "screens/SettingsPageController.h"
 #include "screens/SongProfile.h"
 #include "ui/Label.h"
@@ -44,9 +47,15 @@ void InGameViewController::closeHomeButton() {
     _isClosingHome = true;
 }
 
-void InGameViewController::openPauseButton() { playAnimation("openPause"); }
+void InGameViewController::openPauseButton() {
+    playAnimation("openPause");
+    _pauseShown = true;
+}
 
-void InGameViewController::closePauseButton() { playAnimation("closePause"); }
+void InGameViewController::closePauseButton() {
+    playAnimation("closePause");
+    _pauseShown = false;
+}
 
 void InGameViewController::setGradeCovered(bool covered) { _gradeCovered = covered; }
 
@@ -70,6 +79,10 @@ void InGameViewController::update() {
             if (auto* panel = go_gradeArea->getComponent<ui::Panel>()) panel->setAlpha(_gradeAlpha);
     }
     updateTapToStartSong();
+    if (_pauseShown && engine::Input::keyPressed(engine::Key::Pause)) {
+        const PauseOverlayController* overlay = PauseOverlayController::GetInstance();
+        if (!overlay || !overlay->isOpen()) clicked(InGameViewButtonType::Pause);
+    }
 }
 
 void InGameViewController::updateTapToStartSong() {
@@ -161,6 +174,10 @@ void InGameViewController::clicked(InGameViewButtonType type) {
         case InGameViewButtonType::Settings:
             if (_isClosingHome) return;
             if (auto* settings = SettingsPageController::GetInstance()) settings->openSettings();
+            return;
+        case InGameViewButtonType::Quit:
+            engine::Log::info("QUIT on the title: quitting");
+            engine::Engine::requestQuit();
             return;
         default:
             return;

@@ -4,7 +4,8 @@
 // bar. While targets stand under the grade, the grade fades so that it never hides them.
 //
 // It holds no game state: GameController calls its operations and hears its two buttons
-// through the static events OnClickedStartGame and OnClickedHome. Parts show and hide through
+// through the static events OnClickedStartGame and OnClickedHome. QUIT on the title ends the
+// game as closing the window does; a pad's Start works the pause button while it shows. Parts show and hide through
 // the named animations of uitweenerAnimation_root:
 //   "open" / "close"                  the whole HUD
 //   "openHome" / "closeHome"          the home and settings buttons
@@ -30,7 +31,7 @@ class Sprite;
 class TweenLabel;
 class UITweenerAnimation;
 
-enum class InGameViewButtonType : int32_t { Home = 0, StartGame = 1, Pause = 2, Settings = 3 };
+enum class InGameViewButtonType : int32_t { Home = 0, StartGame = 1, Pause = 2, Settings = 3, Quit = 4 };
 
 class InGameViewController : public engine::Behaviour {
 public:
@@ -105,6 +106,7 @@ private:
     bool _isClosing = false;
     bool _isClosingHome = false;
     bool _gradeCovered = false;
+    bool _pauseShown = false;
     float _gradeAlpha = 1;
     // What the tap-to-start label shows, to set it again only when it changes.
     const void* _shownSong = nullptr;
@@ -112,7 +114,7 @@ private:
     static inline Quillon::Utils::InstanceSlot<InGameViewController> _Instance;
 };
 
-// One of the HUD's two buttons: a click calls clicked(), which hands its type to the HUD.
+// One of the HUD's buttons: a click calls clicked(), which hands its type to the HUD.
 class InGameViewButton : public engine::Behaviour, public ui::PointerHandler {
 public:
     engine::Handle<InGameViewController> controller;

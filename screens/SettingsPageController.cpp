@@ -6,9 +6,11 @@
 
 #include "audio/AudioController.h"
 #include "engine/audio/Mixer.h"
+#include "engine/input/Keys.h"
 #include "progress/PlayerSettings.h"
 #include "screens/BackStack.h"
 #include "screens/CalibrationController.h"
+#include "screens/MessageToast.h"
 #include "ui/Label.h"
 #include "ui/Sprite.h"
 #include "uikit/UITweenerAnimation.h"
@@ -56,7 +58,10 @@ std::string latencyText() {
 
 void SettingsPageController::awake() { _Instance.claim(this); }
 
-void SettingsPageController::onDestroy() { _Instance.release(this); }
+void SettingsPageController::onDestroy() {
+    stopChangingPlayKey();
+    _Instance.release(this);
+}
 
 void SettingsPageController::openSettings() {
     // The audio controller reads its switches from the store when it starts.
@@ -74,6 +79,7 @@ void SettingsPageController::openSettings() {
 void SettingsPageController::closeSettings() {
     if (!_open) return;
     _open = false;
+    stopChangingPlayKey();
     if (uiTweenerAnimation_root) uiTweenerAnimation_root->PlayAndDisable("close", true, true);
     _backStep.reset();
     _changes.reset();
@@ -90,6 +96,30 @@ void SettingsPageController::refresh() {
     showSwitch(uis_fullscreen.get(), PlayerSettings::fullscreen());
     if (uiLabel_audioOffset) uiLabel_audioOffset->setText(offsetText(PlayerSettings::audioOffset_ms()));
     if (uiLabel_visualOffset) uiLabel_visualOffset->setText(offsetText(PlayerSettings::visualOffset_ms()));
+    const engine::Keys::PlayKeys keys = PlayerSettings::playKeys();
+    for (int i = 0; i < engine::Keys::kPlayKeyCount; ++i)
+        if (ui::Label* l = uiLabel_playKeys[i].get()) l->setText(i == _changingKey ? "?" : engine::Keys::name(keys[i]));
+}
+
+void SettingsPageController::changePlayKey(int slot) {
+    _changingKey = slot;
+    if (auto* toast = MessageToast::GetInstance()) toast->show("Press a key to play with (Esc keeps it)");
+    engine::Keys::captureNext([this](engine::Scancode key) {
+        const int slot = _changingKey;
+        _changingKey = -1;
+        std::string refusal;
+        if (key != 0 && slot >= 0 && !PlayerSettings::setPlayKey(slot, key, refusal))
+            if (auto* toast = MessageToast::GetInstance()) toast->show(refusal);
+        refresh();
+    });
+    refresh();
+}
+
+void SettingsPageController::stopChangingPlayKey() {
+    if (_changingKey < 0) return;
+    _changingKey = -1;
+    engine::Keys::cancelCapture();
+    refresh();
 }
 
 void SettingsPageController::clicked(SettingsPageButtonType type) {
@@ -113,6 +143,11 @@ void SettingsPageController::clicked(SettingsPageButtonType type) {
             PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() - kOffsetStep_ms);
             break;
         case T::VisualOffsetUp: PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() + kOffsetStep_ms); break;
+        case T::PlayKey1:
+        case T::PlayKey2:
+        case T::PlayKey3:
+            changePlayKey(static_cast<int>(type) - static_cast<int>(T::PlayKey1));
+            return;
         case T::CalibrateAudio:
         case T::CalibrateVisual:
             if (auto* c = CalibrationController::GetInstance())

@@ -8,6 +8,9 @@
 //   audio / visual    offsets in milliseconds (- and + move them by kOffsetStep_ms), each
 //                     with a calibration
 //   fullscreen        the window on the whole screen (also F11)
+//   play keys         the three keys that play: tap one, then press the key it should be
+//                     (Escape leaves it as it was); a key the menus need is refused with a
+//                     message
 // The page shows the stored values whenever it opens or one changes. The back key (and the
 // back choice) closes it. Named animations of uiTweenerAnimation_root: "open", "close".
 #pragma once
@@ -43,6 +46,9 @@ enum class SettingsPageButtonType : int32_t {
     SoundDown = 14,
     SoundUp = 15,
     OutputDevice = 16,
+    PlayKey1 = 17,
+    PlayKey2 = 18,
+    PlayKey3 = 19,
 };
 
 enum class SettingsLevel { Music, Sound };
@@ -58,6 +64,7 @@ public:
     engine::Handle<ui::Label> uiLabel_musicLevel, uiLabel_soundLevel;
     engine::Handle<ui::Label> uiLabel_audioOffset, uiLabel_visualOffset;
     engine::Handle<ui::Label> uiLabel_outputDevice, uiLabel_outputLatency;
+    engine::Handle<ui::Label> uiLabel_playKeys[3];
 
     static SettingsPageController* GetInstance() { return _Instance.get(); }
 
@@ -72,13 +79,19 @@ public:
     // Shows the stored values.
     void refresh();
     bool isOpen() const { return _open; }
+    // The play key slot waiting for a key press, or -1.
+    int changingPlayKey() const { return _changingKey; }
 
 protected:
     void awake() override;
     void onDestroy() override;
 
 private:
+    void changePlayKey(int slot);
+    void stopChangingPlayKey();
+
     bool _open = false;
+    int _changingKey = -1;
     engine::Subscription _backStep;
     engine::Subscriptions _changes;
     static inline Quillon::Utils::InstanceSlot<SettingsPageController> _Instance;

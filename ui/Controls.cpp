@@ -211,6 +211,36 @@ void ScrollView::drag(engine::Vec2 delta) {
     _dragSinceFrame += delta;
 }
 
+void ScrollView::scroll(engine::Vec2 relative) {
+    if (!isActiveAndEnabled() || _pressed || !shouldMove()) return;
+    relative = axisMask(relative);
+    disableSpring();
+    _velocity = {};
+    moveRelative({relative.x, relative.y, 0});
+    if (restrictWithinPanel) restrictWithinBounds(true);
+}
+
+void ScrollView::scrollIntoView(const Bounds& box) {
+    const Panel* p = panel();
+    if (!isActiveAndEnabled() || _pressed || !p || !p->clips() || !box.valid) return;
+    // The box and the clip region in the panel's space: the clip moves against the content.
+    Bounds local;
+    for (const engine::Vec3 corner : {box.min, box.max}) local.encapsulate(transform().inverseTransformPoint(corner));
+    const Vec4 c = p->finalClipRegion();
+    const float cx0 = c.x - c.z * 0.5f, cx1 = c.x + c.z * 0.5f, cy0 = c.y - c.w * 0.5f, cy1 = c.y + c.w * 0.5f;
+    float dx = 0, dy = 0;
+    if (local.max.y > cy1) dy = cy1 - local.max.y;
+    else if (local.min.y < cy0) dy = cy0 - local.min.y;
+    if (local.max.x > cx1) dx = cx1 - local.max.x;
+    else if (local.min.x < cx0) dx = cx0 - local.min.x;
+    const engine::Vec2 m = axisMask({dx, dy});
+    if (m.x == 0 && m.y == 0) return;
+    disableSpring();
+    _velocity = {};
+    moveRelative({m.x, m.y, 0});
+    if (restrictWithinPanel) restrictWithinBounds(true);
+}
+
 void ScrollView::update() {
     const float dt = engine::Time::unscaledDeltaTime();
     if (_pressed) {

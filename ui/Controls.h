@@ -123,8 +123,14 @@ public:
     void resetPosition();
     void disableSpring();
 
+    // Scrolls by an amount in the panel's parent space (the wheel), kept within the content.
+    void scroll(engine::Vec2 relative);
+    // Scrolls as little as shows the whole box (UI space), when it lies in the content.
+    void scrollIntoView(const Bounds& worldBox);
+
     void onPress(bool p) override { press(p); }
     void onDrag(engine::Vec2 d) override { drag(d); }
+    bool takesFocus() const override { return false; }
 
 protected:
     void update() override;
@@ -146,6 +152,7 @@ public:
 
     void onPress(bool p) override;
     void onDrag(engine::Vec2 d) override;
+    bool takesFocus() const override { return false; }
 
 protected:
     void start() override;

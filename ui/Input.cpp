@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "engine/input/Input.h"
+#include "ui/Controls.h"
+#include "ui/Focus.h"
 #include "ui/Panel.h"
 #include "ui/Toolkit.h"
 #include "ui/Widget.h"
@@ -53,11 +55,22 @@ void maxWidgetDepth(const engine::GameObject& o, int& depth, bool& any) {
     for (const engine::GameObject* child : o.children()) maxWidgetDepth(*child, depth, any);
 }
 
-bool hearsPointer(const engine::GameObject& o) {
+template <class F>
+bool anyHandler(const engine::GameObject& o, F&& test) {
     for (const auto& c : o.components())
         if (auto* h = dynamic_cast<PointerHandler*>(c.get()))
-            if (auto* b = dynamic_cast<engine::Behaviour*>(h); b && b->isActiveAndEnabled()) return true;
+            if (auto* b = dynamic_cast<engine::Behaviour*>(h); b && b->isActiveAndEnabled() && test(*h)) return true;
     return false;
+}
+
+}  // namespace
+
+bool hearsPointer(const engine::GameObject& o) {
+    return anyHandler(o, [](const PointerHandler&) { return true; });
+}
+
+bool takesFocus(const engine::GameObject& o) {
+    return anyHandler(o, [](const PointerHandler& h) { return h.takesFocus(); });
 }
 
 // A collider on a widget that is not seen (faded out, collapsed to no size) catches nothing.
@@ -68,7 +81,6 @@ bool catches(const Collider& c) {
     return !w || (w->isActiveAndEnabled() && w->finalAlpha() > 0.001f);
 }
 
-// Draw order of what a collider's object shows: panel depth, widget depth, nesting.
 std::tuple<int, int, int> raycastDepth(const Collider& c) {
     const engine::GameObject& o = c.gameObject();
     const Widget* w = o.getComponent<Widget>();
@@ -85,8 +97,6 @@ std::tuple<int, int, int> raycastDepth(const Collider& c) {
     return {p ? p->depth() : 0, depth, nesting};
 }
 
-}  // namespace
-
 // ---- collider ----
 
 bool Collider::contains(engine::Vec2 worldPoint) const {
@@ -101,6 +111,23 @@ bool Collider::contains(engine::Vec2 worldPoint) const {
         y0 = center.y - size.y * 0.5f; y1 = center.y + size.y * 0.5f;
     }
     return local.x >= x0 && local.x <= x1 && local.y >= y0 && local.y <= y1;
+}
+
+Bounds Collider::worldBounds() const {
+    float x0, y0, x1, y1;
+    const Widget* w = matchWidget ? gameObject().getComponent<Widget>() : nullptr;
+    if (w) {
+        const Vec4 r = w->localRect();
+        x0 = r.x; y0 = r.y; x1 = r.z; y1 = r.w;
+    } else {
+        x0 = center.x - size.x * 0.5f; x1 = center.x + size.x * 0.5f;
+        y0 = center.y - size.y * 0.5f; y1 = center.y + size.y * 0.5f;
+    }
+    Bounds b;
+    for (const engine::Vec3 corner : {engine::Vec3{x0, y0, 0}, engine::Vec3{x1, y0, 0}, engine::Vec3{x0, y1, 0},
+                                      engine::Vec3{x1, y1, 0}})
+        b.encapsulate(transform().transformPoint(corner));
+    return b;
 }
 
 void Collider::onEnable() { Toolkit::registerCollider(this); }
@@ -139,6 +166,10 @@ bool Camera::overControl(engine::Vec2 screenPosition) {
     return hit && hearsPointer(*hit);
 }
 
+bool Camera::pressOnControl() {
+    return engine::Input::pointerDownAtPosition() && overControl(engine::Input::pointerPosition());
+}
+
 void Camera::onEnable() { Toolkit::ensureInstalled(); CS().cameras.add(this); }
 
 void Camera::onDisable() {
@@ -153,7 +184,8 @@ void Camera::update() {
     engine::GameObject* hit = raycast(pos);
     s.hovered.reset(hit);
 
-    if (engine::Input::pointerDown()) {
+    // A play key or a pad presses no control by where the mouse rests: the focus handles it.
+    if (engine::Input::pointerDownAtPosition()) {
         s.touching = true;
         s.touch = Touch{};
         s.touch.pressed.reset(hit);
@@ -183,6 +215,12 @@ void Camera::update() {
         }
         s.touching = false;
     }
+    if (const engine::Vec2 wheel = engine::Input::wheel(); wheel.y != 0 && !s.touching) {
+        // The list under the mouse scrolls.
+        if (ScrollView* list = hit ? hit->getComponentInParent<ScrollView>() : nullptr)
+            list->scroll({0, -wheel.y * wheelStep});
+    }
+    Focus::update();
 }
 
 void sendPress(engine::GameObject* target, bool pressed) { send(target, [&](PointerHandler& h) { h.onPress(pressed); }); }

@@ -10,6 +10,7 @@
 // Only the first enabled UI camera (the event handler) routes the pointer.
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -27,6 +28,9 @@ public:
     virtual void onDragOver() {}
     virtual void onDragOut() {}
     virtual void onDrag(engine::Vec2 delta) {}  // UI units, y up
+    // Whether the object it is on can hold the keyboard focus for it (see ui/Focus.h): a
+    // control that a click works. Drag-only handlers (scrolling) say no.
+    virtual bool takesFocus() const { return true; }
 };
 
 // Makes an object hit-testable: a box, by default the rectangle of the widget on the same
@@ -39,6 +43,8 @@ public:
 
     // The point (UI space) lies in the box.
     bool contains(engine::Vec2 worldPoint) const;
+    // The box in UI space (the smallest upright box around it).
+    Bounds worldBounds() const;
 
 protected:
     void onEnable() override;
@@ -76,12 +82,25 @@ public:
     static engine::GameObject* hoveredObject();
     // The top-most collider object at a point in UI space, or none.
     static engine::GameObject* raycast(engine::Vec2 worldPoint);
+    // This frame's press works a control: it came from a source with a place on the screen
+    // (never a play key) and lands on an object that hears pointer messages.
+    static bool pressOnControl();
+    // A mouse-wheel notch scrolls a list this far (UI units).
+    float wheelStep = 160;
 
 protected:
     void onEnable() override;
     void onDisable() override;
     void update() override;
 };
+
+// Whether an enabled handler on the object hears pointer messages (that takes the focus).
+bool hearsPointer(const engine::GameObject& object);
+bool takesFocus(const engine::GameObject& object);
+// Whether the collider catches the pointer at all (enabled, its widget seen, a size).
+bool catches(const Collider& collider);
+// Draw order of what a collider's object shows: panel depth, widget depth, nesting.
+std::tuple<int, int, int> raycastDepth(const Collider& collider);
 
 // Sends a message to every enabled pointer handler on the object.
 void sendPress(engine::GameObject* target, bool pressed);

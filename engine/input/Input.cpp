@@ -10,7 +10,14 @@ void Input::press(PointerSource source, double age_sec) {
     if (s_held & bit) return;  // key repeat, or a second press of the same source
     if (s_held == 0 && !s_down) {
         s_down = true;
+        s_downSource = bit;
         s_downAge_sec = std::max(0.0, age_sec);
+    }
+    s_pressedSources |= bit;
+    if (bit & kPositionalSources) {
+        if (source != PointerSource::Script) s_keysInUse = false;
+    } else {
+        s_keysInUse = true;
     }
     s_held |= bit;
 }

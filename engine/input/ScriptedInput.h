@@ -25,10 +25,13 @@
 namespace engine {
 
 struct ScriptedPointerEvent {
+    enum class Kind { Pointer, Move, KeyDown, KeyUp, Wheel };
     double t_sec = 0;
-    bool down = true;
-    std::optional<Vec2> position;  // screen units; none: where the pointer is
-    bool move = false;             // only moves the pointer (down is not looked at)
+    bool down = true;              // a press (of the pointer, or of the key), else a release
+    std::optional<Vec2> position;  // screen units; none: where the pointer is (Move: where it goes)
+    Kind kind = Kind::Pointer;
+    int key = 0;                   // KeyDown, KeyUp: the scancode
+    float wheel_notches = 0;       // Wheel
 };
 
 class ScriptedInput {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/input/GamePads.h"
 #include "engine/input/Input.h"
+#include "engine/input/Keys.h"
 
 namespace engine {
 namespace {
@@ -43,16 +45,6 @@ Vec2 toLogical(Uint32 windowId, float x, float y, bool normalized) {
     float lx = 0, ly = 0;
     SDL_RenderWindowToLogical(renderer, static_cast<int>(x), static_cast<int>(y), &lx, &ly);
     return {lx, ly};
-}
-
-PointerSource keySource(SDL_Keycode key, bool& isPointerKey) {
-    isPointerKey = true;
-    switch (key) {
-        case SDLK_SPACE: return PointerSource::KeySpace;
-        case SDLK_z: return PointerSource::KeyZ;
-        case SDLK_x: return PointerSource::KeyX;
-        default: isPointerKey = false; return PointerSource::KeySpace;
-    }
 }
 
 // The measuring trace (BK_INPUT_TRACE), opened on first use.
@@ -130,24 +122,16 @@ void handle(const SDL_Event& e, double age_sec) {
             }
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            if (e.key.repeat) break;
-            if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
-                Input::pressKey(Key::Back);
-                break;
-            }
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
-                Input::pressKey(Key::Fullscreen);
-                break;
-            }
-            bool isPointerKey = false;
-            const PointerSource source = keySource(e.key.keysym.sym, isPointerKey);
-            if (!isPointerKey) break;
-            if (e.type == SDL_KEYDOWN) Input::press(source, age_sec);
-            else Input::release(source, age_sec);
+            Keys::keyDown(e.key.keysym.scancode, age_sec, e.key.repeat != 0);
             break;
-        }
-        default: break;
+        case SDL_KEYUP:
+            Keys::keyUp(e.key.keysym.scancode, age_sec);
+            break;
+        // Touchpads scroll in fractions of a notch, in the direction the desktop is set to.
+        case SDL_MOUSEWHEEL: Input::addWheel({e.wheel.preciseX, e.wheel.preciseY}); break;
+        default:
+            GamePads::handle(e);
+            break;
     }
 }
 

@@ -1,5 +1,5 @@
 // The in-game HUD's layout: score at the top centre, coins top right, the home button top
-// left with the settings button under it (the title's), the pause button in the home button's
+// left with the settings button under it and QUIT across from it (the title's), the pause button in the home button's
 // place during play, the progress bar under them, the count-down and the grade in the middle,
 // and the tap-to-start prompt (naming its song, with the title's difficulty buttons) in the
 // lower half.
@@ -8,6 +8,7 @@
 #include "screens/DifficultyButton.h"
 #include "screens/InGameViewController.h"
 #include "ui/Controls.h"
+#include "ui/Focus.h"
 #include "uikit/TweenComponents.h"
 #include "uikit/UITweenerAnimation.h"
 
@@ -89,8 +90,17 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
                                                InGameViewButtonType::Settings);
     startAway(settings, settingsAt);  // shown with home
 
+    // QUIT, on the title only: across from the settings button.
+    const engine::Vec2 quitAt{400, -180};
+    engine::GameObject* quit = pillButton(top, "Quit", "button_cream", "QUIT", {220, 110}, quitAt, 4, 40);
+    auto* quitButton = quit->addComponent<InGameViewButton>();
+    quitButton->controller.reset(hud);
+    quitButton->type = InGameViewButtonType::Quit;
+    startAway(quit, quitAt);  // shown with home
+
     const engine::Vec2 pauseAt = homeAt;
     engine::GameObject* pause = roundButton(top, "Pause", "icon_pause", pauseAt, hud, InGameViewButtonType::Pause);
+    pause->addComponent<ui::FocusMark>()->role = ui::FocusMark::Role::Skip;  // Escape and Start pause
     startAway(pause, pauseAt);  // shown by "openPause" while a stage runs
 
     // Progress bar (nothing in the game opens it yet; hidden until "openProgress").
@@ -142,6 +152,7 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     auto* startButton = start->addComponent<InGameViewButton>();
     startButton->controller.reset(hud);
     startButton->type = InGameViewButtonType::StartGame;
+    start->addComponent<ui::FocusMark>();  // what Enter or Space presses on the title
     engine::GameObject* hand = node("Hand", tap, {330, -50});
     spriteOn(hand, "icon_tap", {140, 160}, 8);
     ui::TweenPosition* bob = slide(hand, {330, -50}, {350, -20}, 0.6f, 0, tween::Ease::InOutSine);
@@ -163,8 +174,9 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     // Named animations.
     addSet(*anim, "open", {fade(root, 0, 1, 0.3f), slide(top, {0, kTopY + 260}, {0, kTopY}, 0.45f, 0.05f)});
     addSet(*anim, "close", {fade(root, 1, 0, 0.25f), slide(top, {0, kTopY}, {0, kTopY + 260}, 0.3f, 0, tween::Ease::InCubic)});
-    addSet(*anim, "openHome", popIn(home, homeAt, 0.35f, 0.15f) + popIn(settings, settingsAt, 0.35f, 0.2f));
-    addSet(*anim, "closeHome", popOut(home, homeAt, 0.2f) + popOut(settings, settingsAt, 0.2f));
+    addSet(*anim, "openHome",
+           popIn(home, homeAt, 0.35f, 0.15f) + popIn(settings, settingsAt, 0.35f, 0.2f) + popIn(quit, quitAt, 0.35f, 0.2f));
+    addSet(*anim, "closeHome", popOut(home, homeAt, 0.2f) + popOut(settings, settingsAt, 0.2f) + popOut(quit, quitAt, 0.2f));
     addSet(*anim, "openPause", popIn(pause, pauseAt, 0.3f, 0.1f));
     addSet(*anim, "closePause", popOut(pause, pauseAt, 0.15f));
     addSet(*anim, "openProgress", {fade(progress, 0, 1, 0.3f)});

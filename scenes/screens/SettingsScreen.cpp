@@ -1,5 +1,5 @@
 // The layouts of the settings page (the two level sliders, the audio output, switches, the
-// two offsets with their calibrations and the output's latency, back)
+// two offsets with their calibrations and the output's latency, the play keys, back)
 // and of the calibration screen (a disc that flashes on the beat, the taps counted, the
 // result, again and done).
 #include "audio/AudioAssets.h"
@@ -9,6 +9,7 @@
 #include "screens/CalibrationController.h"
 #include "screens/SettingsPageController.h"
 #include "ui/Controls.h"
+#include "ui/Focus.h"
 #include "ui/Input.h"
 #include "uikit/UITweenerAnimation.h"
 
@@ -103,6 +104,19 @@ ui::Label* offsetRow(engine::GameObject* card, SettingsPageController* page, con
     return value;
 }
 
+// "PLAY KEYS   [Space] [Z] [X]": each key a chip that asks for a new key when tapped.
+void playKeysRow(engine::GameObject* card, SettingsPageController* page, float y) {
+    rowCaption(card, "PLAY KEYS", y);
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* chip = node("PlayKey" + std::to_string(i + 1), card, {40.0f + 170.0f * i, y});
+        spriteOn(chip, "button_cream", {160, 96}, 3, ui::Sprite::Type::Sliced);
+        page->uiLabel_playKeys[i].reset(
+            label(chip, "Key", "", TextStyle{.size = 36, .color = colors::brown}, {0, 4}, {130, 60}, 4));
+        clickable(chip);
+        bindSettings(chip, page, static_cast<SettingsPageButtonType>(static_cast<int>(SettingsPageButtonType::PlayKey1) + i));
+    }
+}
+
 }  // namespace
 
 SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot) {
@@ -142,7 +156,9 @@ SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot) {
     page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -380, T::VisualOffsetDown,
                                                T::VisualOffsetUp, T::CalibrateVisual, "when you see the targets"));
 
-    engine::GameObject* back = pillButton(card, "Back", "button_coral", "BACK", {420, 150}, {0, -690}, 3, 58);
+    playKeysRow(card, page, -615);
+
+    engine::GameObject* back = pillButton(card, "Back", "button_coral", "BACK", {420, 150}, {0, -745}, 3, 58);
     bindSettings(back, page, T::Back);
 
     addSet(*anim, "open", {fade(root, 0, 1, 0.15f), slide(card, {0, -1700}, {0, -20}, 0.4f, 0, tween::Ease::OutCubic)});
@@ -162,6 +178,7 @@ CalibrationController* buildCalibration(engine::GameObject* uiRoot) {
         if (c.name == "tick") cal->tick = c.audioClip;
     engine::GameObject* root = node("Root", screen);
     panelOn(root, depth::calibration);
+    root->addComponent<ui::PlayKeysPlay>();  // the play keys tap the beat, never AGAIN or DONE
     auto* anim = root->addComponent<UITweenerAnimation>();
     cal->uiTweenerAnimation_root.reset(anim);
 

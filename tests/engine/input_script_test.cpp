@@ -34,7 +34,10 @@ TEST_F(ScriptedInputTest, BadEventsAreRefusedWithTheFileAndTheReason) {
         const char* why;
     } cases[] = {
         {R"({"t": 1, "type": "down"})", "not a JSON array"},
-        {R"([{"t": 1, "type": "tap"}])", "\"type\" of \"down\", \"up\" or \"move\""},
+        {R"([{"t": 1, "type": "tap"}])", "\"type\" of \"down\", \"up\""},
+        {R"([{"t": 1, "type": "keydown", "key": "NoSuchKey"}])", "name a key as SDL does"},
+        {R"([{"t": 1, "type": "keyup"}])", "name a key as SDL does"},
+        {R"([{"t": 1, "type": "wheel", "dy": 1000}])", "at most 100 either way"},
         {R"([{"t": 1, "type": "move"}])", "a move needs \"x\" and \"y\""},
         {R"([{"type": "down"}])", "a time \"t\""},
         {R"([{"t": -1, "type": "down"}])", "a time in seconds from 0"},
