@@ -29,7 +29,7 @@ CREATE TABLE IF NOT EXISTS beat_kitchen.events
     -- Songs: song_start, song_end, song_result, song_fail, song_unlock
     song         String MATERIALIZED param_values[indexOf(param_keys, 'song')],
     difficulty   String MATERIALIZED param_values[indexOf(param_keys, 'difficulty')],
-    continued    UInt8  MATERIALIZED param_values[indexOf(param_keys, 'continue')] = 'true',
+    continued    UInt8  MATERIALIZED lower(param_values[indexOf(param_keys, 'continue')]) = 'true',
     score        Int64  MATERIALIZED toInt64OrZero(param_values[indexOf(param_keys, 'score')]),
     coins        Int64  MATERIALIZED toInt64OrZero(param_values[indexOf(param_keys, 'coins')]),
     targets_hit  Int64  MATERIALIZED toInt64OrZero(param_values[indexOf(param_keys, 'targets_hit')]),

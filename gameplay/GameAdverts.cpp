@@ -83,6 +83,7 @@ void GameController::advertWatched(int request, WatchAdReason reason, const Song
     }
     if (!song) return;
     unlockSong(song);
+    songUnlockedBy(song, reason == WatchAdReason::UnlockSongAtFinish ? "suggestion" : "video");
     if (late) {
         // The player was told it failed and has moved on: the song is theirs all the same.
         toast(song->name + " is unlocked");

@@ -111,6 +111,8 @@ void GameController::onEnable() {
     _subscriptions += GameOverPageController::OnClickedWatch.subscribe([this] { onClickedWatch(); });
     _subscriptions += SelectSongController::OnClickedBack.subscribe([this] { onSongListBack(); });
     _subscriptions += SongRouletteController::OnSpun.subscribe([this](int) { updateCoinsUI(); });
+    _subscriptions += SongRouletteController::OnSongWon.subscribe(
+        [this](const SongProfilePtr& song) { songUnlockedBy(song, "roulette"); });
 }
 
 void GameController::onDisable() { _subscriptions.reset(); }
@@ -190,6 +192,7 @@ void GameController::changeState(GameState to) {
     } else if (to == GameState::GameOver) {
         InitialMusicTime = 0;
         keepRun(false);
+        songEnded("failed", "miss");
         startRoutine(openGameOverUI(2));
     }
     state = to;
@@ -328,6 +331,7 @@ engine::Routine GameController::startStage_action(float delay) {
         if (Enemy* e = enemies[i].get()) e->destroy();
     if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
     startRun();
+    songStarted();
     co_await waitPlaySeconds(delay);
 
     isInCountDown = false;
@@ -348,6 +352,7 @@ void GameController::finishStage() {
     changeState(GameState::Finish);
     InitialMusicTime = 0;
     keepRun(true);
+    songEnded("finished", "finished");
     GameSave::SaveGameData(true);
     startRoutine(showSuccess(4));
 }

@@ -17,6 +17,7 @@
 //   pause, resume count-down, leaving a paused stage                  GamePause.cpp
 //   the run's results: best scores, replays kept and watched          GameRun.cpp
 //   locked songs, rewarded videos, the interstitial pacing                GameAdverts.cpp
+//   what a stage tells the analytics (song_start, song_end ...)      GameAnalytics.cpp
 #pragma once
 
 #include <functional>
@@ -303,6 +304,7 @@ protected:
     void onDisable() override;
     void onDestroy() override;
     void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
 
 private:
     engine::Routine countDown();
@@ -358,6 +360,10 @@ private:
     void showGrade(const std::string& grade);
     void requestStageNotes();
     void songFailedToLoad(const std::string& message);
+    // The stage's analytics events (GameAnalytics.cpp): result finished, failed or left.
+    void songStarted();
+    void songEnded(const char* result, const char* reason);
+    void songUnlockedBy(const SongProfilePtr& song, const char* how);
 
     static inline engine::Handle<GameController> s_instance;
 
@@ -407,4 +413,5 @@ private:
     int _adRequest = 0;
     bool _adSettled = true;
     WatchAdReason _adReason = WatchAdReason::UnlockSong;
+    bool _songUnderWay = false;  // song_start was sent and no song_end yet
 };

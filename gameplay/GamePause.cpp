@@ -89,6 +89,7 @@ void GameController::leavePause() {
 void GameController::onPauseRetry() {
     if (_pause == PauseState::None || _leavingStage) return;
     leavePause();
+    songEnded("left", "retry");
     // A continued stage still holds its continue point; a retry starts the song over.
     InitialMusicTime = 0;
     InitialEnemyStep = -1;
@@ -98,6 +99,7 @@ void GameController::onPauseRetry() {
 void GameController::onPauseHome() {
     if (_pause == PauseState::None || _leavingStage) return;
     leavePause();
+    songEnded("left", "home");
     InitialMusicTime = 0;
     InitialEnemyStep = -1;
     onClickedHome();

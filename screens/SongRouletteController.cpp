@@ -170,6 +170,7 @@ bool SongRouletteController::spin() {
     _spinning = true;
     if (auto* hud = InGameViewController::GetInstance()) hud->updateCoin(data.coins);
     OnSpun.raise(data.coins);
+    OnSongWon.raise(song);
     if (spinner) spinner->activeLoading(true);
     if (uiLabel_status) uiLabel_status->setText("Spinning\xE2\x80\xA6");
     refresh();

@@ -59,6 +59,8 @@ public:
     static SongRouletteController* GetInstance() { return _Instance.get(); }
     // Raised when a spin has taken its coins (and unlocked its song), with the coins left.
     static inline engine::Event<int> OnSpun;
+    // The song a spin has won (unlocked and saved), raised right after OnSpun.
+    static inline engine::Event<const SongProfilePtr&> OnSongWon;
 
     // The songs of the list last built; the locked ones among them.
     void setSongs(const SongProfileList& songs);

@@ -1,5 +1,6 @@
-// The analytics event names. The advert events (videoads_*, fullads_*, bannerads_*) are the
-// ones the game raises; the others are kept for the vocabulary.
+// The analytics event names. The game raises the advert events (videoads_*, fullads_*,
+// bannerads_*) and the song events (song_start, song_end, song_result, song_fail, song_unlock:
+// gameplay/GameAnalytics.cpp); the others are kept for the vocabulary.
 #pragma once
 
 namespace Quillon::Utils::AnalyticsEventConst {
@@ -8,6 +9,8 @@ inline constexpr const char* song_start = "song_start";
 inline constexpr const char* song_end = "song_end";
 inline constexpr const char* song_result = "song_result";
 inline constexpr const char* song_fail = "song_fail";
+// A song unlocked (a video, the roulette, a finish suggestion): ours, beside the vocabulary.
+inline constexpr const char* song_unlock = "song_unlock";
 inline constexpr const char* tutorial = "tutorial";
 inline constexpr const char* tutorial_start = "tutorial_start";
 inline constexpr const char* tutorial_finish = "tutorial_finish";

@@ -1,6 +1,6 @@
 -- Adverts asked, shown, failed and rewarded per kind, and the fill rate (shown / asked)
 SELECT
-    kind,
+    advert,
     asked,
     shown,
     failed,
@@ -9,7 +9,7 @@ SELECT
 FROM
 (
     SELECT
-        'interstitial' AS kind,
+        'interstitial' AS advert,
         countIf(name = 'fullads_enter') AS asked,
         countIf(name = 'fullads_show') AS shown,
         countIf(name = 'fullads_fail_load') AS failed,
@@ -20,7 +20,7 @@ FROM
     -- A video's opened and started notifications each raise videoads_show, in one frame:
     -- counted once.
     SELECT
-        'rewarded' AS kind,
+        'rewarded' AS advert,
         countIf(name = 'videoads_enter') AS asked,
         uniqExactIf(session_id, time_ms, name = 'videoads_show') AS shown,
         countIf(name = 'videoads_fail_load') AS failed,
@@ -28,4 +28,4 @@ FROM
     FROM beat_kitchen.events FINAL
     WHERE destination = 'cloud' AND kind = 'event' AND name LIKE 'videoads_%'
 )
-ORDER BY kind
+ORDER BY advert

@@ -90,11 +90,14 @@ TEST_F(RouletteScreenTest, ASpinTakesTheCoinsAndUnlocksTheSongItLandsOnInOneSave
     int landedEvents = 0;
     RandomItem* landedSlot = nullptr;
     auto sub = RandomItemSystem::OnFinishedRandomItem.subscribe([&](RandomItem* r) { ++landedEvents; landedSlot = r; });
+    std::vector<SongProfilePtr> wonEvents;  // the game tells the analytics from this
+    auto wonSub = SongRouletteController::OnSongWon.subscribe([&](const SongProfilePtr& s) { wonEvents.push_back(s); });
     const int saves = GameSave::SaveCount();
     tap(roulette->button_spin->gameObject());
     ASSERT_TRUE(roulette->isSpinning());
     const SongProfilePtr won = roulette->landed();
     ASSERT_TRUE(won);
+    EXPECT_EQ(wonEvents, std::vector<SongProfilePtr>{won});
     EXPECT_TRUE(won->canPlay);
     EXPECT_EQ(GameSave::SaveCount(), saves + 1) << "coins and unlock in one save";
 
