@@ -230,14 +230,14 @@ TEST_F(CommandLine, VersionAndHelp) {
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
 
-// An installed game (bin/beat-kitchen beside share/beat-kitchen/assets, under any prefix) reads
+// An installed game (games/beat-kitchen beside share/beat-kitchen/assets, under any prefix) reads
 // the installed assets, not the source tree's the build was made from.
 TEST_F(CommandLine, AnInstalledGameReadsTheInstalledAssets) {
-    fs::create_directories(dir / "prefix/bin");
+    fs::create_directories(dir / "prefix/games");
     fs::create_directories(dir / "prefix/share/beat-kitchen/assets");
-    fs::copy_file(BK_GAME_EXE, dir / "prefix/bin/beat-kitchen");
+    fs::copy_file(BK_GAME_EXE, dir / "prefix/games/beat-kitchen");
     write("prefix/share/beat-kitchen/assets/songs.json", R"([{"fileName": "a"}, {"fileName": "b"}, {"fileName": "c"}])");
-    const std::string command = (dir / "prefix/bin/beat-kitchen").string() + " --headless --song 3 2>" + path("err");
+    const std::string command = (dir / "prefix/games/beat-kitchen").string() + " --headless --song 3 2>" + path("err");
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
     const std::string err = bk_test::readText(dir / "err");
     EXPECT_NE(err.find("from 0 to 2"), std::string::npos) << err;
