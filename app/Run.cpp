@@ -1,7 +1,10 @@
 #include "app/Run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,10 +19,14 @@
 #include "engine/input/GamePads.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/FileLock.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
 #include "engine/platform/StopSignals.h"
+#include "engine/core/SystemClock.h"
+#include "sdk/save/AtomicFile.h"
+#include "songimport/UserSongs.h"
 #include "engine/render/Renderer.h"
 #include "harness/HeadlessPlay.h"
 #include "progress/PlayerSettings.h"
@@ -58,6 +65,27 @@ void joinFrameLoop(const Options& options) {
     Engine::addHook(FramePhase::Input, [] { engine::Mixer::get().advanceFrame(Engine::upcomingDelta()); });
     // --gm-exec T=COMMAND: console commands at their frame times.
     Brantle::GMConsole::scheduleCommandLineCommands(options.gmExec);
+}
+
+// What older versions and killed runs left in the data folder: modes opened to others, the
+// temporary files of writes that never finished, a song whose import ended before its list entry.
+void tidyDataFolder() {
+    const std::filesystem::path& data = engine::Paths::dataDir();
+    engine::Paths::tightenDataFolder();
+    for (const std::filesystem::path& p : sdk::removeLeftoverTemporaries(data))
+        engine::Log::info("Removed " + p.string() + ", left by a write that never finished");
+    const std::tm now = engine::SystemClock::calendarTime();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+    try {
+        const songimport::TidyReport tidy = songimport::tidyUserSongs({data}, stamp);
+        for (const std::string& p : tidy.removed) engine::Log::info("Removed " + p + ", left by an import that never finished");
+        for (const std::string& f : tidy.relisted)
+            engine::Log::warning("Your song " + f + " was not in your song list (an import stopped before the end); listed it again");
+        for (const std::string& why : tidy.left) engine::Log::warning("Left the song files of " + why);
+    } catch (const std::exception& e) {
+        engine::Log::warning(std::string("Your song list was not tidied: ") + e.what());
+    }
 }
 
 bool openStartScene(const Options& options) {
@@ -158,6 +186,22 @@ constexpr double kLastDelivery_sec = 2.0;
 int runGame(const Options& options) {
     if (!options.assetsDir.empty()) engine::Paths::setAssetsDir(options.assetsDir);
     if (!options.dataDir.empty()) engine::Paths::setDataDir(options.dataDir);
+    if (const std::string problem = engine::Paths::dataDirProblem(); !problem.empty()) {
+        std::fprintf(stderr, "beat-kitchen: %s\n", problem.c_str());
+        return 1;
+    }
+    // One copy of the game per data folder, before anything reads or writes in it: two copies
+    // would each save their own progress over the other's.
+    std::string lockProblem;
+    switch (engine::DataFolderLock::take(engine::Paths::dataDir(), lockProblem)) {
+        case engine::DataFolderLock::Outcome::Held: break;
+        case engine::DataFolderLock::Outcome::InUse:
+            std::fprintf(stderr, "beat-kitchen: %s\n", lockProblem.c_str());
+            if (!options.headless) engine::Platform::showErrorBox("Beat Kitchen", lockProblem);
+            return kExitDataFolderInUse;
+        case engine::DataFolderLock::Outcome::Failed: engine::Log::warning(lockProblem); break;
+    }
+    tidyDataFolder();
     handOut(options);
 #ifdef BK_VERSION
     engine::Device::setApplication("", BK_VERSION, "");  // one version: project(... VERSION) in CMakeLists.txt

@@ -6,6 +6,9 @@
 
 namespace app {
 
+// The exit status of a copy of the game started on a data folder another copy is running with.
+inline constexpr int kExitDataFolderInUse = 3;
+
 // Returns the process exit status.
 int runGame(const Options& options);
 

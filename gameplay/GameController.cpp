@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "content/MusicController.h"
 #include "engine/core/Engine.h"
@@ -544,8 +545,11 @@ void GameController::addScore(int byAmount) {
 }
 
 void GameController::addCoins(int amount, bool /*playVFX*/) {
-    // The one way a coin reaches the game data (the rules' scorekeeper pays through here).
-    setCoins(coins() + amount);
+    // The one way a coin reaches the game data (the rules' scorekeeper pays through here). The
+    // save keeps a 32-bit count: a player at its top keeps the top rather than wrapping round to
+    // a negative purse.
+    const long long sum = static_cast<long long>(coins()) + amount;
+    setCoins(static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     updateCoinsUI();
 }
 

@@ -75,7 +75,7 @@ std::optional<Replay> Replays::fromJson(const std::string& text, std::string& er
 bool Replays::save(const std::string& fileName, const std::string& difficulty, Kind kind, const Replay& replay) {
     const std::filesystem::path target = path(fileName, difficulty, kind);
     std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
+    engine::Paths::createPrivateFolders(target.parent_path(), ec);
     const std::string text = toJson(replay);
     std::string error;
     if (!sdk::writeFileAtomically(target, text.data(), text.size(), error)) {

@@ -13,10 +13,16 @@
 
 namespace songimport {
 
-// A failure of an import step, with the text to show the player (it names the file).
+// Text made valid UTF-8, for showing a path or a name whose bytes are not (a file name written
+// in an older 8-bit encoding): each byte that is not part of a UTF-8 sequence is read as Latin-1,
+// and one of the C1 control codes becomes U+FFFD.
+std::string validUtf8(const std::string& bytes);
+
+// A failure of an import step, with the text to show the player (it names the file). The text is
+// always valid UTF-8, whatever bytes the file's name holds.
 class ImportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImportError(const std::string& what) : std::runtime_error(validUtf8(what)) {}
 };
 
 struct MonoAudio {
@@ -27,6 +33,12 @@ struct MonoAudio {
 
 // Interleaved frames as they are read, for an encoder that wants the original channels.
 using FrameSink = std::function<void(std::span<const float> interleaved, int channels, long rate_hz)>;
+
+// Before any byte of a music file is read: refuses, in the player's words, what is not a file to
+// import (missing, a folder, a device, a pipe or a socket, empty, bigger than any song may be), and
+// a file whose header says it lasts longer than max_sec. Reading a pipe or a device could block or
+// never end; the checks never open one for reading.
+void checkMusicFile(const std::string& path, double max_sec);
 
 // True when the file starts like an MP3 (an ID3 tag or an MPEG audio frame header).
 bool looksLikeMp3(const std::string& path);

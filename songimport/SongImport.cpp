@@ -10,9 +10,12 @@
 #include <optional>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "content/ContentErrors.h"
 #include "content/CryptoHelper.h"
 #include "content/NoteGeneration.h"
+#include "engine/platform/Paths.h"
 #include "songimport/AubioLibrary.h"
 #include "songimport/BeatAnalysis.h"
 #include "songimport/ChartMidi.h"
@@ -78,6 +81,17 @@ std::vector<double> laneZeroTimes(const Bytes& midi, Difficulty difficulty, cons
     return times;
 }
 
+// A score is read whole: it must be a plain file, and a small one.
+void checkScoreFile(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) throw ImportError(path + " does not exist");
+    if (!fs::is_regular_file(status)) throw ImportError(path + " is not a file (a MIDI score is a .mid file)");
+    const uintmax_t size = fs::file_size(path, ec);
+    if (size == 0) throw ImportError(path + " is empty (0 bytes)");
+    if (size > (16u << 20)) throw ImportError(path + " is too big for a MIDI score (over 16 MB)");
+}
+
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -101,6 +115,8 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
 
     // ---- read -----------------------------------------------------------------------------------
     report("read", 0.0);
+    checkMusicFile(path, kLongestSongSec);
+    if (!request.scorePath.empty()) checkScoreFile(request.scorePath);
     const Bytes musicBytes = readFile(path);
     std::optional<Bytes> scoreBytes;
     if (!request.scorePath.empty()) scoreBytes = readFile(request.scorePath);
@@ -119,7 +135,6 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
             result.alreadyImported = true;
             result.bpm = s.bpm;
             result.length_sec = s.length_sec;
-            if (!list.error.empty()) writeUserSongList(request.paths, list.songs);
             report("pack", 1.0);
             return result;
         }
@@ -133,9 +148,13 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     // decoded again and analysed as the player will hear it (encoding moves sharp attacks a little).
     const bool isMp3 = looksLikeMp3(path);
     std::error_code dirError;
-    fs::create_directories(request.paths.songsDir(), dirError);
-    if (dirError) throw ImportError("cannot make " + request.paths.songsDir().string() + ": " + dirError.message());
-    const fs::path staging = request.paths.songsDir() / (".import-" + fileName + ".mp3");
+    engine::Paths::createPrivateFolders(request.paths.songsDir(), dirError);
+    if (dirError)
+        throw ImportError(writeFailure(request.paths.songsDir(), dirError.value(),
+                                       "cannot make " + request.paths.songsDir().string() + ": " + dirError.message()));
+    // Named by this process, so the next start of the game can tell a copy left by a killed import.
+    const fs::path staging =
+        request.paths.songsDir() / (".import-" + std::to_string(::getpid()) + "-" + fileName + ".mp3");
     struct StagingCleanup {
         fs::path path;
         ~StagingCleanup() { removeQuietly(path); }
@@ -150,11 +169,7 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
             [&](double f) { report("read", 0.35 * f); }, kLongestSongSec);
         checkLength(path, original.lengthSec());
         original = MonoAudio{};
-        const Bytes mp3 = encoder.finish();
-        std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
-        out.close();
-        if (!out) throw ImportError("cannot write " + staging.string());
+        writeFileAtomically(staging, encoder.finish());
         audio = decodeMp3(staging.string());
         report("read", 0.45);
     }
@@ -222,24 +237,33 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     result.bpm = song.bpm;
     result.length_sec = song.length_sec;
 
+    // The files first, then the list, read again and changed under its lock: another import may
+    // have added a song since the list was read above.
     const fs::path chartFile = request.paths.chartFile(fileName), musicFile = request.paths.musicFile(fileName);
+    bool listedBefore = false;
     try {
         if (isMp3) {
             writeFileAtomically(musicFile, musicBytes);
         } else {
             std::error_code ec;
             fs::rename(staging, musicFile, ec);
-            if (ec) throw ImportError("cannot write " + musicFile.string() + ": " + ec.message());
+            if (ec) throw ImportError(writeFailure(musicFile, ec.value(), "cannot write " + musicFile.string() + ": " + ec.message()));
         }
         writeFileAtomically(chartFile, packed);
-        std::vector<UserSong> songs;
-        for (UserSong& s : list.songs)
-            if (s.fileName != fileName) songs.push_back(std::move(s));
-        songs.push_back(song);
-        writeUserSongList(request.paths, songs);
+        const UserSongListRead now = updateUserSongList(request.paths, request.stamp, [&](std::vector<UserSong>& songs) {
+            const auto same = std::remove_if(songs.begin(), songs.end(), [&](const UserSong& s) { return s.fileName == fileName; });
+            listedBefore = same != songs.end();
+            songs.erase(same, songs.end());
+            songs.push_back(song);
+            return true;
+        });
+        if (result.listWarning.empty()) result.listWarning = now.error;
     } catch (...) {
-        removeQuietly(chartFile);
-        removeQuietly(musicFile);
+        // Files another import of the same music has listed meanwhile stay.
+        if (!listedBefore) {
+            removeQuietly(chartFile);
+            removeQuietly(musicFile);
+        }
         throw;
     }
     report("pack", 1.0);

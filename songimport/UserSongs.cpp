@@ -2,11 +2,25 @@
 #include "songimport/UserSongs.h"
 
 #include <nlohmann/json.hpp>
+#include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <system_error>
 
+#include "content/CryptoHelper.h"
+#include "content/NoteGeneration.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/platform/DiskProblem.h"
+#include "engine/platform/Paths.h"
+#include "sdk/save/AtomicFile.h"
 #include "songimport/MusicFile.h"
 
 namespace songimport {
@@ -26,7 +40,7 @@ bool isPlainFileName(const std::string& name) {
 
 std::string cleanSongName(const std::string& raw) {
     std::string spaced;
-    for (unsigned char c : raw) {
+    for (unsigned char c : validUtf8(raw)) {
         const bool bad = c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
                                                       std::string_view::npos;
         spaced += bad ? ' ' : static_cast<char>(c);
@@ -47,28 +61,57 @@ std::string cleanSongName(const std::string& raw) {
     return out.empty() ? "My song" : out;
 }
 
-void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path temp = path.string() + ".tmp";
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            throw ImportError("cannot write " + path.string());
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw ImportError("cannot write " + path.string() + ": " + ec.message());
-    }
+std::string writeFailure(const fs::path& path, int errnum, const std::string& detail) {
+    const engine::DiskProblem problem{errnum, detail};
+    return problem.forPlayer() + ": cannot write " + path.string() + " (" + detail + ")";
 }
 
+void writeFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    engine::Paths::createPrivateFolders(path.parent_path(), ec);
+    std::string error;
+    int errnum = 0;
+    if (!sdk::writeFileAtomically(path, bytes.data(), bytes.size(), error, &errnum))
+        throw ImportError(writeFailure(path, errnum, error));
+}
+
+UserSongListLock::UserSongListLock(const UserSongPaths& paths) {
+    std::error_code ec;
+    engine::Paths::createPrivateFolders(paths.dataDir, ec);
+    int errnum = 0;
+    if (_lock.take(paths.lockFile(), kWait_sec, errnum)) return;
+    if (errnum == EWOULDBLOCK)
+        throw ImportError("Your song list " + paths.listFile().string() + " is busy: another import has held it for over " +
+                          std::to_string(static_cast<int>(kWait_sec)) + " seconds; try again");
+    throw ImportError("Your song list cannot be locked (" + paths.lockFile().string() + ": " + std::strerror(errnum) + ")");
+}
+
+namespace {
+UserSongListRead readListUnlocked(const UserSongPaths& paths, const std::string& stamp, bool putAside);
+}  // namespace
+
 UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string& stamp, bool putAside) {
+    if (!putAside) return readListUnlocked(paths, stamp, false);
+    // Putting a damaged list aside writes the list: under the lock, like every change.
+    std::error_code ec;
+    if (!fs::exists(paths.listFile(), ec)) return {};
+    const UserSongListLock lock(paths);
+    return readListUnlocked(paths, stamp, true);
+}
+
+UserSongListRead updateUserSongList(const UserSongPaths& paths, const std::string& stamp,
+                                    const std::function<bool(std::vector<UserSong>&)>& change) {
+    const UserSongListLock lock(paths);
+    UserSongListRead list = readListUnlocked(paths, stamp, true);
+    std::vector<UserSong> songs = list.songs;
+    if (change(songs) || !list.error.empty()) writeUserSongList(paths, songs);
+    list.songs = std::move(songs);
+    return list;
+}
+
+namespace {
+
+UserSongListRead readListUnlocked(const UserSongPaths& paths, const std::string& stamp, bool putAside) {
     UserSongListRead result;
     const fs::path file = paths.listFile();
     std::ifstream in(file, std::ios::binary);
@@ -131,6 +174,8 @@ UserSongListRead readUserSongList(const UserSongPaths& paths, const std::string&
     return result;
 }
 
+}  // namespace
+
 void writeUserSongList(const UserSongPaths& paths, const std::vector<UserSong>& songs) {
     json list = json::array();
     for (const UserSong& s : songs)
@@ -145,19 +190,133 @@ void writeUserSongList(const UserSongPaths& paths, const std::vector<UserSong>& 
 }
 
 bool removeUserSong(const UserSongPaths& paths, const std::string& fileName, const std::string& stamp) {
-    UserSongListRead list = readUserSongList(paths, stamp);
-    std::vector<UserSong> kept;
     bool found = false;
-    for (UserSong& s : list.songs) {
-        if (s.fileName == fileName) found = true;
-        else kept.push_back(std::move(s));
-    }
+    updateUserSongList(paths, stamp, [&](std::vector<UserSong>& songs) {
+        const auto gone = std::remove_if(songs.begin(), songs.end(), [&](const UserSong& s) { return s.fileName == fileName; });
+        found = gone != songs.end();
+        songs.erase(gone, songs.end());
+        return found;
+    });
     if (!found) return false;
-    writeUserSongList(paths, kept);
     std::error_code ec;
     fs::remove(paths.chartFile(fileName), ec);
     fs::remove(paths.musicFile(fileName), ec);
     return true;
+}
+
+}  // namespace songimport
+
+// ---- tidying at start ---------------------------------------------------------------------------
+
+namespace songimport {
+namespace {
+
+constexpr uintmax_t kLargestChartBytes = 16u << 20;
+
+bool isDamagedListCopy(const std::string& name) { return name.rfind("user_songs.json.damaged-", 0) == 0; }
+
+// Why a song's two files cannot be listed as they are, or "" when both are whole: the chart
+// decrypts and gives targets, the music reads to its end, and its length is one a song may have.
+std::string whyNotWhole(const UserSongPaths& paths, const std::string& fileName, double& length_sec) {
+    std::error_code ec;
+    const fs::path chart = paths.chartFile(fileName), music = paths.musicFile(fileName);
+    if (!fs::is_regular_file(chart, ec)) return "its chart " + chart.filename().string() + " is missing";
+    if (!fs::is_regular_file(music, ec)) return "its music " + music.filename().string() + " is missing";
+    const uintmax_t size = fs::file_size(chart, ec);
+    if (ec || size == 0 || size > kLargestChartBytes) return "its chart is empty or too big";
+    std::ifstream in(chart, std::ios::binary);
+    std::vector<uint8_t> packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t notes = 0;
+    try {
+        const std::vector<uint8_t> midi = Quillon::Content::CryptoHelper::DeCryptContentFile(packed);
+        std::optional<std::string> error;
+        Quillon::Data::ContentNoteGenerator().GenerateNotes(
+            std::span<const uint8_t>(midi), Quillon::Data::Difficulty::Easy, nullptr,
+            [&](const Quillon::Data::NoteList& list) { notes = list.size(); },
+            [&](const std::string& message) { error = message; });
+        if (error) return "its chart cannot be read (" + *error + ")";
+    } catch (const std::exception& e) {
+        return std::string("its chart cannot be read (") + e.what() + ")";
+    }
+    if (notes == 0) return "its chart has no notes";
+    const engine::ClipResult clip = engine::AudioClip::loadFile(music, engine::AudioLoad::LengthOnly);
+    if (!clip) return "its music cannot be read (" + clip.error + ")";
+    length_sec = clip.clip->length();
+    if (length_sec < 20.0 || length_sec > 20.0 * 60.0) return "its music is not a song's length";
+    return {};
+}
+
+// Temporary files of the import's own: "<x>.tmp" of older versions' writer and the staging copy of
+// an encoded file, ".import-<pid>-<fileName>.mp3" (".import-<fileName>.mp3" before the pid was in
+// the name). Without a pid only older versions made them: stale once the list's lock is held.
+bool staleImportTemporary(const std::string& name) {
+    if (name.rfind(".import-", 0) == 0) {
+        const std::string rest = name.substr(8);
+        const size_t dash = rest.find('-');
+        if (dash != std::string::npos && dash > 0 && rest.find_first_not_of("0123456789") == dash)
+            return sdk::processGone(std::strtol(rest.c_str(), nullptr, 10));
+        return true;
+    }
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+}  // namespace
+
+TidyReport tidyUserSongs(const UserSongPaths& paths, const std::string& stamp) {
+    TidyReport report;
+    std::error_code ec;
+    if (!fs::is_directory(paths.dataDir, ec)) return report;
+    const UserSongListLock lock(paths);
+    bool damagedListKept = false;
+    for (fs::directory_iterator it(paths.dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isDamagedListCopy(name)) damagedListKept = true;
+        if (name == "user_songs.json.tmp" && ::unlink(it->path().c_str()) == 0) report.removed.push_back(it->path().string());
+    }
+    std::vector<std::string> unlisted;
+    const UserSongListRead list = readListUnlocked(paths, stamp, true);
+    if (!list.keptAs.empty()) damagedListKept = true;
+    size_t seen = 0;
+    for (fs::directory_iterator it(paths.songsDir(), ec), end; !ec && it != end && ++seen < 100000; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        const std::string name = it->path().filename().string();
+        if (staleImportTemporary(name)) {
+            if (::unlink(it->path().c_str()) == 0) report.removed.push_back(it->path().string());
+            continue;
+        }
+        const fs::path p(name);
+        const std::string stem = p.stem().string(), ext = p.extension().string();
+        if ((ext != ".bin" && ext != ".mp3") || stem.rfind("user_", 0) != 0) continue;
+        bool listed = false;
+        for (const UserSong& s : list.songs) listed = listed || s.fileName == stem;
+        if (!listed && std::find(unlisted.begin(), unlisted.end(), stem) == unlisted.end()) unlisted.push_back(stem);
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    std::vector<UserSong> found;
+    for (const std::string& fileName : unlisted) {
+        if (damagedListKept) {
+            report.left.push_back(fileName + ": not in your song list, and a damaged list that may hold it was set aside");
+            continue;
+        }
+        double length_sec = 0;
+        if (const std::string why = whyNotWhole(paths, fileName, length_sec); !why.empty()) {
+            report.left.push_back(fileName + ": not in your song list, and " + why);
+            continue;
+        }
+        UserSong song;
+        song.fileName = fileName;
+        song.name = "Recovered song " + fileName.substr(5, 6);
+        song.length_sec = std::round(length_sec * 10) / 10;
+        found.push_back(song);
+        report.relisted.push_back(fileName);
+    }
+    if (!found.empty()) {
+        std::vector<UserSong> songs = list.songs;
+        songs.insert(songs.end(), found.begin(), found.end());
+        writeUserSongList(paths, songs);
+    }
+    return report;
 }
 
 }  // namespace songimport

@@ -16,6 +16,7 @@ std::string DiskProblem::forPlayer() const {
         case ENOENT:
         case ENOTDIR:
         case EISDIR: return "The save folder cannot be used";
+        case ENODEV: return "The save folder is gone";
         case 0: return "The save could not be written";
         default: return "The disk reported an error";
     }

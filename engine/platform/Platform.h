@@ -38,6 +38,11 @@ public:
     // the platform layer.
     static void shutdown();
 
+    // A message box for a problem that stops the game before its window opens (another copy
+    // runs on the same data folder); waits for the player to close it. False when no box can be
+    // shown (no display).
+    static bool showErrorBox(const std::string& title, const std::string& text);
+
     // Puts a file drop into the window's event queue, as the desktop does when a file is dropped
     // onto the window (the next pumpEvents reads it). A run without a window raises OnFileDropped
     // at once. For tests and the --drop option.

@@ -117,6 +117,7 @@ SettingsStore::SettingsStore(const fs::path& path) : _path(path) {
     OpenResult writing = openForWriting();
     if (writing.rc == SQLITE_OK) {
         _mode = Mode::ReadWrite;
+        _opened = identityOf(_path);
         return;
     }
     _problem = _lastLogged = writing.problem;
@@ -124,6 +125,7 @@ SettingsStore::SettingsStore(const fs::path& path) : _path(path) {
     const OpenResult reading = openReadOnly();
     if (reading.rc == SQLITE_OK) {
         _mode = Mode::ReadOnly;
+        _opened = identityOf(_path);
         Log::error("The settings database " + _path.string() + " cannot be written (" + cause +
                    "); reading it as it is, changes are kept in memory and written once it can be");
         return;
@@ -408,7 +410,28 @@ SettingsStore::Mode SettingsStore::mode() const {
     return _mode;
 }
 
+SettingsStore::Identity SettingsStore::identityOf(const fs::path& path) {
+    struct stat folder{}, file{};
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (::stat(parent.c_str(), &folder) != 0 || ::stat(path.c_str(), &file) != 0) return {};
+    return {static_cast<unsigned long long>(folder.st_dev), static_cast<unsigned long long>(folder.st_ino),
+            static_cast<unsigned long long>(file.st_dev), static_cast<unsigned long long>(file.st_ino), true};
+}
+
+bool SettingsStore::stillTheFileOpened() {
+    if (!_opened.known || identityOf(_path) == _opened) return true;
+    const fs::path folder = _path.parent_path();
+    _problem = {ENODEV, folder.string() + ": the data folder was removed, unmounted or replaced while the game ran"};
+    return false;
+}
+
 bool SettingsStore::commitPending(std::string_view key, const char* what) {
+    // Checked at every commit (a stat or two, next to an fsync): a commit into a file that is
+    // gone would report success and keep nothing.
+    if (!stillTheFileOpened()) {
+        noteProblem(_problem, key, what);
+        return false;
+    }
     if (_mode != Mode::ReadWrite && !reopenForWriting()) {
         noteProblem(_problem, key, what);
         return false;
@@ -436,6 +459,7 @@ bool SettingsStore::reopenForWriting() {
     if (writing.rc == SQLITE_OK) {
         _mode = Mode::ReadWrite;
         _unreadable = false;
+        if (!_opened.known) _opened = identityOf(_path);
         return true;
     }
     _problem = writing.problem;

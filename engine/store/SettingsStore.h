@@ -14,6 +14,10 @@
 //   - a write that cannot be committed returns false and is kept in memory: reads see it,
 //     and every later write (or flushPending) tries again to commit it, reopening the file
 //     for writing first when it was opened read-only. problem() says why meanwhile.
+//   - a file that is no longer the one opened (its folder removed, unmounted or replaced while
+//     the game runs) takes no commits: SQLite would go on writing into a file nobody can open
+//     again. The writes stay in memory, problem() says the folder is gone, and they are
+//     committed if the same file comes back (the disk mounted again).
 // Failures are logged when their cause changes, and once more when writes work again.
 //
 // Reads of a key stored under another type give the default, as if the key were missing.
@@ -107,7 +111,17 @@ private:
     bool applyPending(std::string& error, int& rc);
     void noteProblem(DiskProblem problem, std::string_view key, const char* what);
 
+    // Which file (and folder) was opened, to tell when the path names another one, or none.
+    struct Identity {
+        unsigned long long folderDevice = 0, folderInode = 0, fileDevice = 0, fileInode = 0;
+        bool known = false;
+        bool operator==(const Identity&) const = default;
+    };
+    static Identity identityOf(const std::filesystem::path& path);
+    bool stillTheFileOpened();
+
     std::filesystem::path _path;
+    Identity _opened;
     sqlite3* _db = nullptr;
     std::unique_ptr<Statements> _stmts;
     Mode _mode = Mode::Memory;

@@ -323,9 +323,9 @@ bool EventStore::openFile(Destination d) {
     Stream& s = _streams[static_cast<int>(d)];
     if (s.fd >= 0) return true;
     std::error_code ec;
-    fs::create_directories(_folder, ec);
+    engine::Paths::createPrivateFolders(_folder, ec);
     const fs::path path = fileOf(d, s.seq);
-    s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, engine::Paths::kPrivateFileMode);
     if (s.fd < 0) {
         fail(d, "Cannot write analytics events to " + path.string() + ": " + errnoText());
         return false;

@@ -135,7 +135,7 @@ void pickUp(Picked& picked) {
         } else {
             engine::Log::warning("Push message " + file.string() + " is not a message (" + why +
                                  "); moved to rejected/");
-            fs::create_directories(folder / "rejected", ec);
+            engine::Paths::createPrivateFolders(folder / "rejected", ec);
             fs::rename(file, folder / "rejected" / file.filename(), ec);
         }
     }

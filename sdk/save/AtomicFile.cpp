@@ -2,10 +2,12 @@
 #include "sdk/save/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/platform/Paths.h"
@@ -16,6 +18,35 @@ namespace fs = std::filesystem;
 fs::path atomicTempPath(const fs::path& target) {
     // Per process, so two processes writing the same file never share a temporary.
     return target.string() + ".tmp." + std::to_string(::getpid());
+}
+
+bool processGone(long pid) {
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+long temporaryWriter(const std::string& fileName) {
+    const size_t at = fileName.rfind(".tmp.");
+    if (at == std::string::npos || at == 0) return 0;
+    const std::string digits = fileName.substr(at + 5);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+std::vector<fs::path> removeLeftoverTemporaries(const fs::path& folder, int depth) {
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    size_t seen = 0;  // bounded, whatever the folder holds
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end && ++seen < 200000; it.increment(ec)) {
+        if (it.depth() >= depth) it.disable_recursion_pending();
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        const long writer = temporaryWriter(it->path().filename().string());
+        if (writer == 0 || !processGone(writer)) continue;
+        if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+    }
+    return removed;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sdk {
 
@@ -17,7 +18,17 @@ namespace sdk {
 bool writeFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size, std::string& error,
                          int* errnum = nullptr);
 
-// The temporary name used for target by this process.
+// The temporary name used for target by this process: "<target>.tmp.<pid>".
 std::filesystem::path atomicTempPath(const std::filesystem::path& target);
+
+// True when no process with this id runs (a process of another user counts as running).
+bool processGone(long pid);
+// The writing process of a temporary name "<name>.tmp.<pid>", or 0 when the name is none.
+long temporaryWriter(const std::string& fileName);
+
+// Removes the temporary files that writes killed before their rename left in folder and the
+// folders below it (to `depth` levels; symbolic links are not followed): those whose writing
+// process is gone. Gives the paths removed.
+std::vector<std::filesystem::path> removeLeftoverTemporaries(const std::filesystem::path& folder, int depth = 3);
 
 }  // namespace sdk

@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
+#include "tests/engine/store_fixtures.h"
 #include "progress/GameSave.h"
 
 #include <unistd.h>
@@ -33,10 +34,14 @@ class HelperTest : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
     void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        // A controller reads the saved game: never the player's own.
-        engine::Paths::setDataDir(std::filesystem::temp_directory_path() / ("bk-helper-test-" + std::to_string(::getpid())));
+    void TearDown() override {
+        reset();
+        engine::SettingsStore::resetShared();  // closed before its folder goes
+    }
+    // A controller reads the saved game: never the player's own, and the folder goes with the test.
+    bktest::TempDir _data;
+    void reset() {
+        engine::Paths::setDataDir(_data.path());
         engine::SettingsStore::resetShared();
         GameSave::Unload();
         engine::World::reset();

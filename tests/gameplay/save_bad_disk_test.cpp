@@ -114,6 +114,47 @@ INSTANTIATE_TEST_SUITE_P(Disks, SavesOnABadDisk,
                                            BadDisk{"FailsWrites", false, EIO, "The disk reported an error"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The data folder goes during the song: taken away (as an unmount does) or taken away and a new
+// empty one put in its place. No save may report success into a file nobody can open again: the
+// notice says the folder is gone, the report says not saved, and once the folder is back the
+// keeper's retry stores the coins.
+class SavesWithTheFolderGone : public PlayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SavesWithTheFolderGone, NothingIsReportedSavedUntilTheFolderIsBack) {
+    const bool replaced = GetParam();
+    GameSave::CurrentGameData().coins = 100;
+    GameSave::SaveGameData();
+    engine::CommandLine::set({{"song", std::to_string(kWalk)}, {"autoplay", ""}});
+    openMainScene();
+    ASSERT_TRUE(untilPlaying());
+    ASSERT_TRUE(untilStep(3));
+    const fs::path away = dataDir.string() + ".away";
+    fs::rename(dataDir, away);
+    if (replaced) fs::create_directory(dataDir);
+
+    ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 40));
+    EXPECT_EQ(pages[0], "success");
+    const int earned = GameSave::CurrentGameData().coins - 100;
+    EXPECT_GT(earned, 0);
+    frames(30);
+    EXPECT_FALSE(GameSave::Status().ok);
+    EXPECT_EQ(GameSave::Status().problem, "The save folder is gone");
+    EXPECT_TRUE(noticeShown());
+    EXPECT_EQ(HeadlessPlay::reportJson().find("\"saved\": true"), std::string::npos);
+    EXPECT_TRUE(!fs::exists(dataDir) || fs::is_empty(dataDir)) << "nothing written into a folder the game did not open";
+
+    engine::Engine::clearQuit();
+    if (replaced) fs::remove_all(dataDir);
+    fs::rename(away, dataDir);
+    ASSERT_TRUE(runUntil([] { return GameSave::Status().ok; }, GameSaveKeeper::kRetryInterval_sec + 1));
+    EXPECT_NE(HeadlessPlay::reportJson().find("\"saved\": true"), std::string::npos);
+    resetWorld();
+    EXPECT_EQ(coinsAfterARestart(), 100 + earned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SavesWithTheFolderGone, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Replaced" : "TakenAway"); });
+
 // How a run ends without a save point: the window closed mid-stage, or on the game-over
 // page (a game over saves nothing by itself).
 enum class QuitAt { MidStage, GameOverPage };

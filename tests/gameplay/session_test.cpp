@@ -4,6 +4,8 @@
 // and headless autoplay with its report.
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include "gameplay/Kitchen.h"
 #include "gameplay/SpriteAnimator.h"
 #include "progress/ItemController.h"
@@ -480,6 +482,27 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
     }
     EXPECT_EQ(judged, 4);
     EXPECT_EQ(ticks, 4);
+}
+
+// A purse at the top of the save's 32-bit count stays at the top: it never wraps round to a
+// negative number of coins.
+TEST_F(PlayTest, CoinsStopAtTheLargestCountTheSaveKeeps) {
+    const fs::path report = dataDir / "report.json";
+    engine::CommandLine::set({{"song", "1"}, {"autoplay", ""}, {"report", report.string()}});
+    GameSave::CurrentGameData().coins = std::numeric_limits<int>::max() - 1;
+    GameSave::SaveGameData();
+    open();
+    ASSERT_TRUE(runUntil([&] { return !pages.empty(); }, 30));
+    engine::Engine::shutdown();
+    engine::Engine::clearQuit();
+    std::ifstream in(report);
+    const auto j = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["state"], "Finish");
+    EXPECT_EQ(j["coins"], std::numeric_limits<int>::max());
+    EXPECT_EQ(j["saved"], true);
+    GameSave::Unload();
+    EXPECT_EQ(GameSave::CurrentGameData().coins, std::numeric_limits<int>::max()) << "the stored save holds the top";
 }
 
 TEST_F(PlayTest, DifficultyFromTheCommandLine) {

@@ -21,6 +21,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/store/SettingsStore.h"
+#include "tests/engine/store_fixtures.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
 #include "gameplay/TargetTrail.h"
@@ -64,10 +65,13 @@ protected:
             gc->targetColors.push_back(engine::Color(0.1f * t, 0.5f, 1, 0));
         }
     }
-    void TearDown() override { reset(); }
-    static void reset() {
-        engine::Paths::setDataDir(std::filesystem::temp_directory_path() /
-                                  ("bk-review-stage-test-" + std::to_string(::getpid())));
+    void TearDown() override {
+        reset();
+        engine::SettingsStore::resetShared();  // closed before its folder goes
+    }
+    bktest::TempDir _data;  // the test's saved game, removed with it
+    void reset() {
+        engine::Paths::setDataDir(_data.path());
         engine::SettingsStore::resetShared();
         GameSave::Unload();
         engine::World::reset();

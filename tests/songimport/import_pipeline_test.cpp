@@ -4,6 +4,8 @@
 // added twice, a WAV encoded to an MP3 that stays in time, and a score's melody aligned to its music.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -208,7 +210,52 @@ TEST_F(ImportTest, MusicThatCannotBePlayedIsRefusedAndNothingIsWritten) {
              for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i * 7919 % 251));
          },
          "not a music file"},
-        {"missing.wav", [](const fs::path&) {}, "cannot be opened"},
+        {"missing.wav", [](const fs::path&) {}, "does not exist"},
+        // Told by kind and size before a byte is read: a pipe would block for ever, a device
+        // never end, a long file fill memory before its length is known.
+        {"a folder.mp3", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+        {"empty.mp3", [](const fs::path& p) { std::ofstream{p}; }, "is empty"},
+        {"pipe.mp3", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "is a pipe"},
+        {"zero.mp3", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a device"},
+        {"two hours.wav",
+         [](const fs::path& p) {
+             synth::writeWav(p, synth::silence(1));
+             // The header says two hours of 48 kHz audio; the file is as big, but sparse.
+             const uint32_t bytes = 2u * 3600 * 48000 * 2;
+             std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(4);
+             const uint32_t riff = 36 + bytes;
+             f.write(reinterpret_cast<const char*>(&riff), 4);
+             f.seekp(24);
+             const uint32_t rate = 48000, perSecond = 96000;
+             f.write(reinterpret_cast<const char*>(&rate), 4);
+             f.write(reinterpret_cast<const char*>(&perSecond), 4);
+             f.seekp(40);
+             f.write(reinterpret_cast<const char*>(&bytes), 4);
+             f.close();
+             fs::resize_file(p, 44 + bytes);
+         },
+         "lasts over 20 minutes"},
+        {"half.ogg",
+         [](const fs::path& p) {
+             MonoAudio a = synth::silence(40);
+             synth::addClicks(a, 120, 0.5, 39.5);
+             synth::writeOgg(p, a);
+             fs::resize_file(p, fs::file_size(p) / 2);
+         },
+         "is cut short"},
+        // A damaged Ogg Vorbis header: refused, and everything the decoder took is freed
+        // (the sanitizer build sees a leak).
+        {"damaged.ogg",
+         [](const fs::path& p) {
+             MonoAudio a = synth::silence(25);
+             synth::addClicks(a, 120, 0.5, 24.5);
+             synth::writeOgg(p, a);
+             std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(60);
+             f.write(std::string(40, '\0').data(), 40);
+         },
+         "is damaged"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +271,21 @@ TEST_F(ImportTest, MusicThatCannotBePlayedIsRefusedAndNothingIsWritten) {
         EXPECT_FALSE(fs::exists(paths.listFile()));
         EXPECT_TRUE(!fs::exists(paths.songsDir()) || fs::is_empty(paths.songsDir()));
     }
+}
+
+// A file name written in an older 8-bit encoding (Latin-1 here): its bytes are kept to read the
+// file, and the song gets a name that is valid text, so the list stays readable JSON.
+TEST_F(ImportTest, AMusicFileWhoseNameIsNotUtf8IsImportedWithAReadableName) {
+    MonoAudio audio = synth::silence(30);
+    synth::addClicks(audio, 110, 0.5, 29.0);
+    const fs::path music = dir / "in" / std::string("Caf\xE9 \x81song.mp3");
+    synth::writeMp3(music, audio);
+    const ImportResult r = import(music);
+    EXPECT_EQ(r.song.name, "Caf\u00E9 \uFFFDsong");
+    const UserSongListRead list = readUserSongList(paths, "t");
+    EXPECT_TRUE(list.error.empty()) << list.error;
+    ASSERT_EQ(list.songs.size(), 1u);
+    EXPECT_EQ(list.songs[0].name, r.song.name);
 }
 
 TEST_F(ImportTest, TheSameMusicTwiceIsFoundNotDoubled) {

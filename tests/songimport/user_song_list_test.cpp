@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "songimport/MusicFile.h"
+#include "sdk/save/AtomicFile.h"
 #include "songimport/UserSongs.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ TEST_F(UserSongListTest, AListWrittenReadsBackAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read.songs[1].name, "Second");
     EXPECT_EQ(read.songs[1].source, "user_b-source");
     EXPECT_DOUBLE_EQ(read.songs[1].length_sec, 61.5);
-    EXPECT_FALSE(fs::exists(paths.listFile().string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(sdk::atomicTempPath(paths.listFile())));
     // No list yet is no songs and no error.
     fs::remove(paths.listFile());
     EXPECT_TRUE(readUserSongList(paths, "t").songs.empty());
@@ -64,7 +65,7 @@ TEST_F(UserSongListTest, AWriteThatFailsKeepsTheOldListWhole) {
     const std::string before = text(paths.listFile());
     // The temporary file cannot be made (a folder is in its place): the write fails before it
     // touches the list itself.
-    fs::create_directories(paths.listFile().string() + ".tmp");
+    fs::create_directories(sdk::atomicTempPath(paths.listFile()));
     EXPECT_THROW(writeUserSongList(paths, {song("user_a", "First"), song("user_b", "Second")}), ImportError);
     EXPECT_EQ(text(paths.listFile()), before);
 }
