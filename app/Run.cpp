@@ -199,7 +199,9 @@ int runGame(const Options& options) {
             std::fprintf(stderr, "beat-kitchen: %s\n", lockProblem.c_str());
             if (!options.headless) engine::Platform::showErrorBox("Beat Kitchen", lockProblem);
             return kExitDataFolderInUse;
-        case engine::DataFolderLock::Outcome::Failed: engine::Log::warning(lockProblem); break;
+        case engine::DataFolderLock::Outcome::Failed:
+            if (!lockProblem.empty()) engine::Log::warning(lockProblem);
+            break;
     }
     tidyDataFolder();
     handOut(options);

@@ -76,6 +76,9 @@ FileLock g_dataFolder;
 
 DataFolderLock::Outcome DataFolderLock::take(const std::filesystem::path& dataDir, std::string& why) {
     int errnum = 0;
+    std::error_code ec;
+    // A folder that could not be made has been reported, with its cause, already.
+    if (!std::filesystem::is_directory(dataDir, ec)) return Outcome::Failed;
     const std::filesystem::path file = dataDir / kFileName;
     if (g_dataFolder.take(file, 0, errnum)) {
         g_dataFolder.note(std::to_string(::getpid()) + "\n");

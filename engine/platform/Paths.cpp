@@ -307,6 +307,13 @@ bool Paths::createPrivateFolders(const fs::path& dir, std::error_code& ec) {
     // unmounted folder would come back empty, and saves would land where the player does not
     // look).
     if (!g_data.empty() && isWithin(dir, g_data)) {
+        // A folder that could never be made yet (a home that took no writes) may be tried again,
+        // and says why it cannot be made.
+        if (!g_dataIdentity.known) {
+            if (!makeFoldersTopDown(g_data, ec)) return false;
+            struct stat st{};
+            if (::stat(g_data.c_str(), &st) == 0) g_dataIdentity = {st.st_dev, st.st_ino, true};
+        }
         if (!dataDirStillTheSame()) {
             ec.assign(ENODEV, std::generic_category());
             return false;

@@ -19,6 +19,7 @@
 #include "songimport/SongImport.h"
 #include "tests/content/midi_writer.h"
 #include "tests/songimport/synth_music.h"
+#include "tests/songimport/synth_ogg.h"
 
 namespace fs = std::filesystem;
 using namespace songimport;

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-
-#include <sndfile.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -89,18 +87,6 @@ inline void writeWav(const std::filesystem::path& path, const songimport::MonoAu
         const auto v = static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
         u16(static_cast<uint16_t>(v));
     }
-}
-
-// An Ogg Vorbis file of the audio, through libsndfile's encoder.
-inline void writeOgg(const std::filesystem::path& path, const songimport::MonoAudio& a) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(a.rate_hz);
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return;
-    sf_writef_float(file, a.samples.data(), static_cast<sf_count_t>(a.samples.size()));
-    sf_close(file);
 }
 
 inline void writeMp3(const std::filesystem::path& path, const songimport::MonoAudio& a) {
