@@ -22,6 +22,7 @@
 #include "engine/platform/Paths.h"
 #include "sdk/save/AtomicFile.h"
 #include "songimport/MusicFile.h"
+#include "songimport/MusicTags.h"
 
 namespace songimport {
 namespace {
@@ -306,7 +307,10 @@ TidyReport tidyUserSongs(const UserSongPaths& paths, const std::string& stamp) {
         }
         UserSong song;
         song.fileName = fileName;
-        song.name = "Recovered song " + fileName.substr(5, 6);
+        // Its music's own tags name it when they can; the list's entry, with the name it was given, is gone.
+        const MusicTags tags = readMusicTags(paths.musicFile(fileName).string());
+        song.name = tags.title.empty() ? "Recovered song " + fileName.substr(5, 6) : tags.title;
+        song.artist = tags.artist;
         song.length_sec = std::round(length_sec * 10) / 10;
         found.push_back(song);
         report.relisted.push_back(fileName);

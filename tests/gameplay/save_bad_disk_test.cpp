@@ -124,7 +124,7 @@ TEST_P(SavesWithTheFolderGone, NothingIsReportedSavedUntilTheFolderIsBack) {
     const bool replaced = GetParam();
     GameSave::CurrentGameData().coins = 100;
     GameSave::SaveGameData();
-    engine::CommandLine::set({{"song", std::to_string(kWalk)}, {"autoplay", ""}});
+    HeadlessPlay::start({.song = kWalk, .difficulty = {}, .autoplay = true, .reportFile = {}});
     openMainScene();
     ASSERT_TRUE(untilPlaying());
     ASSERT_TRUE(untilStep(3));

@@ -488,7 +488,7 @@ TEST_F(PlayTest, AutoplayFinishesWithOnlyPerfectGradesAndReports) {
 // negative number of coins.
 TEST_F(PlayTest, CoinsStopAtTheLargestCountTheSaveKeeps) {
     const fs::path report = dataDir / "report.json";
-    engine::CommandLine::set({{"song", "1"}, {"autoplay", ""}, {"report", report.string()}});
+    HeadlessPlay::start({.song = 1, .difficulty = {}, .autoplay = true, .reportFile = report.string()});
     GameSave::CurrentGameData().coins = std::numeric_limits<int>::max() - 1;
     GameSave::SaveGameData();
     open();
