@@ -43,7 +43,11 @@ std::string shortName(const std::string& name) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (++chars > kMaxChars) return name.substr(0, i) + "…";
+        if (++chars > kMaxChars) {
+            std::string start = name.substr(0, i);
+            while (!start.empty() && start.back() == ' ') start.pop_back();
+            return start + "…";
+        }
     }
     return name;
 }

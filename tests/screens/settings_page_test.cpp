@@ -123,6 +123,15 @@ TEST_F(SettingsPageTest, LevelSlidersStoreTheSwitchAndTheLevelAndSetTheBus) {
     EXPECT_EQ(page->uiLabel_musicLevel->text(), std::to_string(music - SettingsPageController::kLevelStep) + " %");
     EXPECT_EQ(page->uiLabel_outputLatency->text(), "no audio output") << "headless: no device";
     EXPECT_EQ(page->uiLabel_outputDevice->text(), "System default");
+
+    // A chosen output is kept and shown (a long name shortened); with no device open (headless)
+    // CHANGE has only the system default to offer.
+    PlayerSettings::setAudioDevice("Headphones \u00e9 USB Audio Device with a very long name");
+    EXPECT_EQ(store.getString(PlayerSettings::kAudioDevice), "Headphones \u00e9 USB Audio Device with a very long name");
+    EXPECT_EQ(page->uiLabel_outputDevice->text(), "Headphones \u00e9 USB Audio Device\u2026");
+    tap(named("OutputNext"));
+    EXPECT_EQ(PlayerSettings::audioDevice(), "");
+    EXPECT_EQ(page->uiLabel_outputDevice->text(), "System default");
 }
 
 }  // namespace
