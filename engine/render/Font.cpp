@@ -23,6 +23,7 @@ constexpr int kPadding = 2;  // transparent pixels around each glyph, so filteri
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr size_t kMaxFallbackFaces = 8;  // system faces one font may borrow from
 constexpr size_t kMaxLaidOutLines = 512;  // lines kept laid out (right-to-left, joined)
+constexpr size_t kMaxShapedRuns = 4096;   // runs kept shaped; past it, new ones go letter by letter
 
 using textscript::nextCodepoint;
 
@@ -249,6 +250,7 @@ const Glyph* Font::shapedRun(std::string_view line, const textscript::Run& run) 
     std::string key = std::string(run.script) + (run.rightToLeft ? "<" : ">");
     key.append(part);
     if (auto it = _shapedRuns.find(key); it != _shapedRuns.end()) return it->second.advance < 0 ? nullptr : &it->second;
+    if (_shapedRuns.size() >= kMaxShapedRuns) return nullptr;
     Glyph& stored = _shapedRuns[key];
     stored.advance = -1;  // until it is made
     // The whole run comes from one face: this one when it has every letter, else the system
