@@ -193,15 +193,17 @@ std::string describe(const CLI::ParseError& e) {
 
 const char* contentCommandsUsage() {
     return "Chart tools:\n"
-           "  beat-kitchen pack IN.mid OUT.bin         check a MIDI chart and encrypt it for the game\n"
-           "  beat-kitchen unpack IN.bin OUT.mid       decrypt a chart back to MIDI\n"
+           "  beat-kitchen pack IN.mid OUT.bin      check a MIDI chart and encrypt it for\n"
+           "                                        the game\n"
+           "  beat-kitchen unpack IN.bin OUT.mid    decrypt a chart back to MIDI\n"
            "  beat-kitchen notes FILE.bin [--difficulty NAME]\n"
-           "                                           print the chart's notes as a JSON array\n"
-           "                                           (NAME: SuperEasy, Easy (default), Normal,\n"
-           "                                           Advanced, SuperHard)\n"
-           "  Each takes --assets DIR to read the content settings from another assets folder.\n"
-           "  A wrong argument is refused with exit status 2; a command that fails says why on\n"
-           "  stderr and exits with status 1.\n";
+           "                                        print the chart's notes as a JSON array\n"
+           "                                        (NAME: SuperEasy, Easy (default),\n"
+           "                                        Normal, Advanced, SuperHard, in any\n"
+           "                                        case)\n"
+           "  Each takes --assets DIR to read the content settings from another assets\n"
+           "  folder. A wrong argument is refused with exit status 2; a command that fails\n"
+           "  says why on stderr and exits with status 1.\n";
 }
 
 bool isContentCommand(int argc, char** argv) {

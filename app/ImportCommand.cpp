@@ -4,6 +4,7 @@
 // FILE.bin MUSIC: the sync figure of any chart against any music.
 #include "app/ImportCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iomanip>
@@ -74,11 +75,14 @@ int import(const std::vector<std::string>& args, const std::optional<std::string
 const char* importCommandUsage() {
     return "Your own music:\n"
            "  beat-kitchen import MUSIC [--midi SCORE.mid] [--name TITLE] [--data-dir DIR]\n"
-           "                                           chart a music file (MP3, OGG Vorbis, FLAC, WAV)\n"
-           "                                           and add it to your songs (--midi: chart that\n"
-           "                                           score's melody instead)\n"
+           "                                        chart a music file (MP3, OGG Vorbis,\n"
+           "                                        FLAC, WAV) and add it to your songs\n"
+           "                                        (--midi: chart that score's melody\n"
+           "                                        instead); put -- before a file whose\n"
+           "                                        name starts with -\n"
            "  beat-kitchen import --check FILE.bin MUSIC\n"
-           "                                           a chart's sync against a music file (median ms)\n";
+           "                                        a chart's sync against a music file\n"
+           "                                        (median ms)\n";
 }
 
 bool isImportCommand(int argc, char** argv) { return argc >= 2 && std::string(argv[1]) == "import"; }
@@ -108,12 +112,21 @@ int runImportCommand(const std::vector<std::string>& argsIn, std::ostream& out, 
         err << "beat-kitchen import: " << message << "\n\n" << importCommandUsage();
         return 2;
     };
+    // "--" ends the options, as in every GNU program: what follows is files, even "-a.mp3".
+    std::vector<std::string> args(argsIn.begin() + (argsIn.empty() ? 0 : 1), argsIn.end());
+    std::vector<std::string> afterOptions;
+    if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
+        afterOptions.assign(dashes + 1, args.end());
+        args.erase(dashes, args.end());
+    }
     try {
-        std::vector<std::string> rest(argsIn.rbegin(), argsIn.rend() - (argsIn.empty() ? 0 : 1));  // read back to front
+        std::vector<std::string> rest(args.rbegin(), args.rend());  // read back to front
         cli.parse(rest);
     } catch (const CLI::CallForHelp&) {
-        out << importCommandUsage();
-        return 0;
+        out << importCommandUsage() << std::flush;
+        if (out) return 0;
+        err << "beat-kitchen import: cannot write to the standard output\n";
+        return 1;
     } catch (const CLI::ParseError& e) {
         std::string message = e.what();
         if (message.find("requires at least 1") != std::string::npos || message.find(" missing") != std::string::npos)
@@ -122,6 +135,7 @@ int runImportCommand(const std::vector<std::string>& argsIn, std::ostream& out, 
     }
     for (const std::string& extra : cli.remaining())
         if (extra.size() > 1 && extra[0] == '-') return usage("unknown option " + extra.substr(0, extra.find('=')));
+    files.insert(files.end(), afterOptions.begin(), afterOptions.end());
     if ((name && name->empty()) || (score && score->empty())) return usage(std::string(name ? "--name" : "--midi") + " needs a value");
     if (checking) {
         if (score || name) return usage("--check takes a chart and a music file only");

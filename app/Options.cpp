@@ -33,12 +33,14 @@
 #include <ctime>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "content/NoteData.h"
@@ -428,10 +430,15 @@ struct Parser {
     std::map<const CLI::Option*, const OptionSpec*> specOf;
     std::vector<std::pair<const OptionSpec*, CLI::Option*>> options;
 
+    bool help = false, version = false;
+
     Parser() {
         cli.name("beat-kitchen");
-        cli.set_help_flag("-h,--help", "print this help and exit");
-        cli.set_version_flag("--version", versionLine(), "print the version and exit");
+        // Plain flags, acted on once the whole command line has been checked: "--version --bogus"
+        // is a usage error like any other line with --bogus in it.
+        cli.set_help_flag();
+        cli.add_flag("-h,--help", help, "print this help and exit")->group("Options");
+        cli.add_flag("--version", version, "print the version and exit")->group("Options");
         cli.allow_extras(true);  // reported below, with the option's name
         cli.get_formatter()->column_width(30);
         // Added to CLI11 group by group (the order --help lists them); checked in table order.
@@ -498,14 +505,16 @@ std::string versionLine() { return std::string("beat-kitchen ") + BK_VERSION; }
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Parser p;
     Reading r;
+    // "--" ends the options, as in every GNU program; the game takes no other arguments, so
+    // whatever follows it is refused by name.
+    int optionsEnd = 1;
+    while (optionsEnd < argc && std::string_view(argv[optionsEnd]) != "--") ++optionsEnd;
+    if (optionsEnd + 1 < argc) {
+        error = "unexpected argument '" + std::string(argv[optionsEnd + 1]) + "' (see --help)";
+        return std::nullopt;
+    }
     try {
-        p.cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        r.options.help = true;
-        return r.options;
-    } catch (const CLI::CallForVersion&) {
-        r.options.version = true;
-        return r.options;
+        p.cli.parse(optionsEnd, argv);
     } catch (const CLI::ParseError& e) {
         error = p.describe(e);
         return std::nullopt;
@@ -546,12 +555,95 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
+    r.options.help = p.help;
+    r.options.version = p.version;
     return r.options;
 }
 
 std::string usage() {
     Parser p;
     return p.cli.help();
+}
+
+namespace {
+
+size_t columnsOf(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The byte offset of the last space at which the line can break within `width` columns, or npos.
+size_t breakPoint(const std::string& line, size_t width, size_t indent) {
+    size_t columns = 0, best = std::string::npos;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (columns >= width) break;
+        if (line[i] == ' ' && i > indent && line[i - 1] != ' ') best = i;
+        ++columns;
+    }
+    return best;
+}
+
+}  // namespace
+
+// Where the text of a line starts after its first column ("  --song INDEX      start ..."), or
+// npos for a line without one.
+size_t hangingIndent(const std::string& line, size_t width) {
+    const size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string::npos) return std::string::npos;
+    const size_t gap = line.find("  ", lead);
+    const size_t text_at = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+    return text_at != std::string::npos && text_at <= width * 6 / 10 ? text_at : std::string::npos;
+}
+
+std::string fitToColumns(const std::string& text, size_t width) {
+    // Lines as paragraphs: a line indented to the text column of the one before continues it
+    // (unless it is a sample, "[{...}]"), so a description broken by hand is broken again here.
+    std::vector<std::string> lines;
+    std::vector<size_t> indents;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t lead = line.find_first_not_of(' ');
+        const bool continues = !lines.empty() && indents.back() != std::string::npos && lead == indents.back() &&
+                               line[lead] != '[' && lines.back().back() != ':';
+        if (continues) {
+            lines.back() += " " + line.substr(lead);
+            continue;
+        }
+        indents.push_back(hangingIndent(line, width));
+        lines.push_back(std::move(line));
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        const size_t lead = line.find_first_not_of(' ');
+        const size_t indent = indents[i] != std::string::npos ? indents[i] : lead == std::string::npos ? 0 : lead;
+        while (columnsOf(line) > width) {
+            const size_t cut = breakPoint(line, width, indent);
+            if (cut == std::string::npos) break;  // one word longer than the line: left whole
+            out += line.substr(0, cut) + "\n";
+            const size_t rest = line.find_first_not_of(' ', cut);
+            line = std::string(indent, ' ') + (rest == std::string::npos ? "" : line.substr(rest));
+        }
+        out += line;
+        if (i + 1 < lines.size()) out += '\n';
+    }
+    return out;
+}
+
+int printOut(const std::string& text, const char* program) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+    const int cause = errno;
+    std::fprintf(stderr, "%s: cannot write to the standard output: %s\n", program,
+                 cause ? std::strerror(cause) : "write error");
+    return 1;
 }
 
 }  // namespace app

@@ -65,4 +65,13 @@ std::string usage();
 // "beat-kitchen 1.2.3", for --version.
 std::string versionLine();
 
+// Help text fit into `width` columns (of characters, not bytes): a longer line is broken at a
+// space, its continuation indented like the text after the line's option column (two or more
+// spaces after the first word), or like the line itself.
+std::string fitToColumns(const std::string& text, size_t width = 80);
+
+// Writes text to stdout and makes sure it got there (a full disk, a closed pipe): 0, or 1 with
+// the reason on stderr, as "program: ...".
+int printOut(const std::string& text, const char* program);
+
 }  // namespace app

@@ -17,16 +17,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "beat-kitchen: %s\n", error.c_str());
         return 2;
     }
-    if (options->version) {
-        std::puts(app::versionLine().c_str());
-        return 0;
-    }
-    if (options->help) {
-        std::fputs(app::usage().c_str(), stdout);
-        std::fputs("\n", stdout);
-        std::fputs(app::contentCommandsUsage(), stdout);
-        std::fputs(app::importCommandUsage(), stdout);
-        return 0;
-    }
+    // A help or version that could not be written (a full disk, a closed pipe) is a failure.
+    if (options->version) return app::printOut(app::versionLine() + "\n", "beat-kitchen");
+    if (options->help)
+        return app::printOut(app::fitToColumns(app::usage() + "\n" + app::contentCommandsUsage() +
+                                               app::importCommandUsage()),
+                             "beat-kitchen");
     return app::runGame(*options);
 }

@@ -1,6 +1,7 @@
 // Names of the chart enums, as tools print and parse them.
 #include "content/NoteData.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Quillon::Data {
@@ -15,8 +16,14 @@ std::string_view difficultyName(Difficulty difficulty) {
 }
 
 std::optional<Difficulty> difficultyFromName(std::string_view name) {
+    // In any case ("easy", "SUPERHARD"): the enum it gives is always named back canonically, so
+    // nothing is ever kept under two spellings.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (size_t i = 0; i < kDifficultyNames.size(); ++i) {
-        if (kDifficultyNames[i] == name) return static_cast<Difficulty>(i);
+        const std::string_view canonical = kDifficultyNames[i];
+        if (canonical.size() == name.size() &&
+            std::equal(canonical.begin(), canonical.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+            return static_cast<Difficulty>(i);
     }
     return std::nullopt;
 }

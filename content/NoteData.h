@@ -26,7 +26,7 @@ struct NoteData {
 
 // "SuperEasy", "Easy", ... (NUM_TYPE and out-of-range values give "").
 std::string_view difficultyName(Difficulty difficulty);
-// The difficulty with that exact name, if any.
+// The difficulty of that name in any case ("easy" is Easy), if any.
 std::optional<Difficulty> difficultyFromName(std::string_view name);
 // "Single", "Multi", "Slash", "Shake".
 std::string_view noteDataTypeName(NoteDataType type);

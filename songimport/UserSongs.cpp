@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "content/CryptoHelper.h"
+#include "content/NoteData.h"
 #include "content/NoteGeneration.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/platform/DiskProblem.h"
@@ -137,7 +138,11 @@ UserSongListRead readListUnlocked(const UserSongPaths& paths, const std::string&
             song.name = cleanSongName(e.value("name", song.fileName));
             if (e.contains("artist") && e["artist"].is_string() && !e["artist"].get<std::string>().empty())
                 song.artist = cleanSongName(e["artist"].get<std::string>());
-            if (e.contains("difficulty") && e["difficulty"].is_string()) song.difficulty = e["difficulty"];
+            if (e.contains("difficulty") && e["difficulty"].is_string()) {
+                // Kept by its canonical name whatever case the list wrote it in.
+                const auto d = Quillon::Data::difficultyFromName(e["difficulty"].get<std::string>());
+                if (d) song.difficulty = std::string(Quillon::Data::difficultyName(*d));
+            }
             song.source = e.contains("source") && e["source"].is_string() ? e["source"].get<std::string>() : "";
             song.bpm = e.contains("bpm") && e["bpm"].is_number() ? e["bpm"].get<double>() : 0;
             song.length_sec = e.contains("lengthSec") && e["lengthSec"].is_number() ? e["lengthSec"].get<double>() : 0;

@@ -96,7 +96,7 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
         // Difficulties: the five names, and only with a song to apply to.
         {"--song 0 --difficulty Nonsense", {"--difficulty 'Nonsense'", difficulties}},
         {"--song 0 --difficulty Expert", {"--difficulty 'Expert'", difficulties}},
-        {"--song 0 --difficulty easy", {"--difficulty 'easy'", difficulties}},
+        {"--song 0 --difficulty 'super easy'", {"--difficulty 'super easy'", difficulties}},
         {"--difficulty Easy", {"--difficulty", "without --song INDEX"}},
         // Time limits: finite, not negative, and whole frames that fit.
         {"--seconds nan", {"--seconds 'nan'", seconds}},
@@ -168,6 +168,11 @@ TEST_F(CommandLine, UnusableValuesAreRefusedBeforeAnythingStarts) {
         {"--autoplay=yes", {"--autoplay takes no value"}},
         {"--seconds 1 --seconds 2", {"--seconds was given more than once"}},
         {"--song 0 --song=1", {"--song was given more than once"}},
+        // -- ends the options; the game takes no other arguments.
+        {"-- --frames 2", {"unexpected argument '--frames'"}},
+        // Every option is checked before --version or --help acts.
+        {"--version --bogus", {"unknown option '--bogus'"}},
+        {"--help --song 999", {"--song '999'"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -197,6 +202,7 @@ TEST_F(CommandLine, UsableLinesRunInBothSpellings) {
         "--headless --seconds 0.2 --frames 100 --input " + path("script.json") + " --data-dir " + path("d4"),
         "--headless --song 0 --difficulty Normal --autoplay --frames 3 --report " + path("r.json") +
             " --data-dir " + path("d5"),
+        "--headless --frames 2 --data-dir " + path("d7") + " --",
         "--headless --scene ui-gallery --frames 2 --screenshot 0=" + path("a.png") + " --screenshot=0.01=" +
             path("b.png") + " --assets " + std::string(BK_SOURCE_DIR) + "/assets --data-dir " + path("d6"),
     };
@@ -224,10 +230,46 @@ TEST_F(CommandLine, VersionAndHelp) {
                              "pack", "unpack", "notes"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     EXPECT_EQ(run("-h").out, help.out);
-    // Help wins over anything else on the line, and starts nothing.
-    const bk_test::GameRun both = run("--help --song 999 --data-dir " + path("data"));
+    // Help starts nothing.
+    const bk_test::GameRun both = run("--help --song 0 --data-dir " + path("data"));
     EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.out, help.out);
     EXPECT_FALSE(fs::exists(dir / "data"));
+    // Within 80 columns (of characters) everywhere.
+    size_t start = 0;
+    for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = help.out.substr(start, end - start);
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
+    // A help or a version that cannot be written is a failure, and says why.
+    for (const char* what : {"--help", "--version"}) {
+        const bk_test::GameRun full = bk_test::runShell(what, ">/dev/full 2>&1");
+        EXPECT_EQ(full.status, 1) << what;
+        const bk_test::GameRun told = bk_test::runShell(what, "2>&1 >/dev/full");
+        EXPECT_NE(told.out.find("cannot write to the standard output: No space left on device"), std::string::npos)
+            << told.out;
+    }
+}
+
+// A difficulty in any case is that difficulty, reported and kept under its one spelling: the
+// replays of the three runs are one song's and one difficulty's.
+TEST_F(CommandLine, DifficultyNamesInAnyCase) {
+    for (const char* name : {"normal", "NORMAL", "Normal"}) {
+        const bk_test::GameRun r = run("--headless --song 0 --difficulty " + std::string(name) + " --autoplay --report " +
+                                       path("r.json") + " --data-dir " + path("d"));
+        ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+        std::ifstream in(dir / "r.json");
+        const auto report = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << name;
+        EXPECT_EQ(report["difficulty"], "Normal") << name;
+    }
+    std::vector<std::string> replays;
+    for (const auto& e : fs::directory_iterator(dir / "d/replays")) replays.push_back(e.path().filename().string());
+    std::sort(replays.begin(), replays.end());
+    ASSERT_EQ(replays.size(), 2u);
+    EXPECT_NE(replays[0].find(".Normal.best.json"), std::string::npos) << replays[0];
+    EXPECT_NE(replays[1].find(".Normal.last.json"), std::string::npos) << replays[1];
 }
 
 // An installed game (games/beat-kitchen beside share/beat-kitchen/assets, under any prefix) reads

@@ -44,6 +44,17 @@ TEST_F(ImportCommandTest, TheGameStartsWithoutTheBeatTrackerLibrary) {
     EXPECT_EQ(needed.out.find("libavcodec"), std::string::npos) << needed.out;
 }
 
+// "--" ends the options: a file whose name starts with "-" imports.
+TEST_F(ImportCommandTest, AFileNamedLikeAnOptionImportsAfterDashDash) {
+    fs::copy_file(dir / "beat.wav", dir / "-odd-name.wav");
+    const GameRun r = bk_test::runShell("import " + data + " -- -odd-name.wav", "2>&1", "cd '" + dir.string() + "';");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("added \"-odd-name\""), std::string::npos) << r.out;
+    const GameRun refused = bk_test::runShell("import " + data + " -odd-name.wav", "2>&1", "cd '" + dir.string() + "';");
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(bk_test::runShell("import --help", ">/dev/full 2>&1").status, 1);
+}
+
 TEST_F(ImportCommandTest, ImportsPrintingEachStageAndTheFiguresThenFindsItAgain) {
     const GameRun r = runGameMerged("import '" + (dir / "beat.wav").string() + "' --name 'Beat/One\\x' " + data);
     ASSERT_EQ(r.status, 0) << r.out;

@@ -286,8 +286,11 @@ TEST(NoteData, NamesRoundTrip) {
         EXPECT_EQ(difficultyFromName(difficultyName(Difficulty(d))), Difficulty(d));
     }
     EXPECT_EQ(difficultyName(Difficulty::Advanced), "Advanced");
-    EXPECT_FALSE(difficultyFromName("easy").has_value());
-    EXPECT_FALSE(difficultyFromName("NUM_TYPE").has_value());
+    // Any case reads; the name given back is the canonical one.
+    EXPECT_EQ(difficultyFromName("easy"), Difficulty::Easy);
+    EXPECT_EQ(difficultyFromName("SUPERHARD"), Difficulty::SuperHard);
+    EXPECT_EQ(difficultyName(*difficultyFromName("superEASY")), "SuperEasy");
+    for (const char* bad : {"NUM_TYPE", "Super Easy", "", "Eas", "Easy "}) EXPECT_FALSE(difficultyFromName(bad).has_value()) << bad;
     EXPECT_EQ(noteDataTypeName(NoteDataType::Multi), "Multi");
 }
 
