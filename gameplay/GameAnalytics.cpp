@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Scene.h"
 #include "gameplay/GameController.h"
 #include "services/AnalyticService.h"
 #include "services/AnalyticsEventConst.h"
@@ -23,8 +24,10 @@ namespace {
 
 using Quillon::Utils::AnalyticEventData;
 
+// The boot scene's analytics service, when there is one: a scene without it (a developer
+// scene, a test's play field) sends nothing, and none is made for it.
 void send(const char* name, const AnalyticEventData& params) {
-    if (auto* analytics = Quillon::Utils::AnalyticService::Instance())
+    if (auto* analytics = engine::findObjectOfType<Quillon::Utils::AnalyticService>())
         analytics->LogEvent(name, params, Quillon::Utils::ANALYTIC_MODULE::FIREBASE);
 }
 
