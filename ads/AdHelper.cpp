@@ -283,21 +283,21 @@ void AdHelper::ShowRewardVideo(RewardType type, Action onWatched, Action onFaile
     // One grant per request, whatever the providers report: every path to the reward (the
     // rewarded notification, the close, the fallback interstitial's close) calls this one
     // wrapper, and a failure after the grant is not reported.
-    auto granted = std::make_shared<bool>(false);
+    auto granted = std::make_shared<bool>(false), over = std::make_shared<bool>(false);
+    _rewardGranted = granted;
+    _rewardOver = over;
     onRewardVideoWatched = nullptr;
     if (onWatched)
-        onRewardVideoWatched = [granted, onWatched = std::move(onWatched)] {
-            if (*granted) return;
+        onRewardVideoWatched = [granted, over, onWatched = std::move(onWatched)] {
+            if (*granted || *over) return;
             *granted = true;
             OnAdvertEvent.raise("rewarded", "granted");
             onWatched();
         };
     onRewardVideoFailed = nullptr;
     if (onFailed)
-        onRewardVideoFailed = [granted, told = std::make_shared<bool>(false), onFailed = std::move(onFailed)] {
-            if (*granted) return;
-            if (!*told) OnAdvertEvent.raise("rewarded", "failed");  // the report says it once
-            *told = true;
+        onRewardVideoFailed = [granted, over, onFailed = std::move(onFailed)] {
+            if (*granted || *over) return;
             onFailed();  // as often as the providers report it
         };
     typeReward = type;
@@ -408,7 +408,31 @@ void AdHelper::interstitialCheck() {
         if (provider->IsInterstitialReady())
             ShowInterstitial(onRewardVideoWatched, onRewardVideoFailed, ClickShowAdsType::NoRewardCallIntertitial);
         else
-            startRoutine(LoadingRewardRetry());
+            LoadingRewardRetryCoroutine = startRoutine(LoadingRewardRetry());
+    }
+}
+
+bool AdHelper::RewardVideoRequestUnderWay() const {
+    return openingRewardVideo || _fullScreen || TimeOutIntertitialCoroutine.running() ||
+           LoadingRewardRetryCoroutine.running();
+}
+
+void AdHelper::EndRewardVideoRequest(const char* outcome) {
+    if (!_rewardOver || *_rewardOver) return;
+    *_rewardOver = true;
+    if (!*_rewardGranted) OnAdvertEvent.raise("rewarded", outcome);
+    log(std::string("Ads - Rewarded request ended: ") + (*_rewardGranted ? "granted" : outcome));
+    onRewardVideoWatched = nullptr;
+    onRewardVideoFailed = nullptr;
+    openingRewardVideo = false;
+    ++indexTimeout;  // a time-out still on its way finds itself outdated
+    TimeOutRewardAdsCoroutine.stop();
+    LoadingRewardRetryCoroutine.stop();
+    if (clickShowAdsType == ClickShowAdsType::NoRewardCallIntertitial) {
+        // Its fallback interstitial is asked for no more.
+        TimeOutIntertitialCoroutine.stop();
+        onIntertitialWatched = nullptr;
+        onIntertitialFailed = nullptr;
     }
 }
 

@@ -16,7 +16,10 @@
 //
 // A reward is granted at most once per rewarded request, whatever the providers report and in
 // whatever order: the watched callback is cleared the moment it runs, and the interstitial
-// fallback's close grants only while the request's reward is still owed. While a full-screen
+// fallback's close grants only while the request's reward is still owed. The failure callback
+// may run while a fallback is still to come (and run again): the caller decides when the
+// request is over (RewardVideoRequestUnderWay) and ends it (EndRewardVideoRequest), after which
+// nothing of it shows, grants or fails any more. While a full-screen
 // advert shows, the game's sound steps aside (the audio controller's advert hooks).
 //
 // A scene behaviour: the first one made is the instance, a later one removes itself. The
@@ -80,6 +83,13 @@ public:
     int RewardVideoProviderCount() const { return static_cast<int>(rewardVideoProviders.size()); }
     int InterstitialProviderCount() const { return static_cast<int>(interstitialProviders.size()); }
     bool LoadingRewardVideo() const { return openingRewardVideo; }
+    // Something may still come of the rewarded request: its video is being opened or shows, an
+    // interstitial (its fallback) is asked for or shows, or its loading retry waits.
+    bool RewardVideoRequestUnderWay() const;
+    // Ends the rewarded request: its time-outs, its fallback's asks and its loading retry stop,
+    // and its callbacks are dropped. Reported (OnAdvertEvent "rewarded", outcome: "failed" or
+    // "cancelled") unless it was granted. Nothing when no request is in progress.
+    void EndRewardVideoRequest(const char* outcome = "failed");
     // A full-screen advert (an interstitial or a video) shows now.
     bool ShowingFullScreenAdvert() const { return _fullScreen; }
     // An interstitial request's time-out is running (it may still ask again or fail).
@@ -100,7 +110,8 @@ public:
     static void ResetProviderMakers();
 
     // What happened to the adverts, for reports and tests: ("interstitial" | "rewarded",
-    // "shown" | "closed" | "granted" | "failed").
+    // "shown" | "closed" | "granted" | "failed" | "cancelled"; a rewarded request's "failed"
+    // comes when it is ended with nothing granted).
     static inline engine::Event<const char*, const char*> OnAdvertEvent;
 
 protected:
@@ -150,6 +161,10 @@ private:
     Action onBannerWatched, onBannerFailed;
     engine::RoutineHandle TimeOutIntertitialCoroutine;
     engine::RoutineHandle TimeOutRewardAdsCoroutine;
+    engine::RoutineHandle LoadingRewardRetryCoroutine;
+    // The rewarded request in progress: granted, and ended (every copy of its callbacks, the
+    // fallback interstitial's among them, looks at these).
+    std::shared_ptr<bool> _rewardGranted, _rewardOver;
     bool initialized = false;
     int indexIntertitialAdsRetry = 0;
     sdk::analytics::Params allParamsDics;

@@ -4,11 +4,12 @@
 // for an interstitial at most once every 30 seconds of game time. While a full-screen advert
 // covers the game the stage waits for it.
 //
-// Each rewarded request is settled once: watched (the song unlocked and played) or failed (the
-// message). The orchestration may report a failure several times, or none at all (no provider,
-// a retry that found nothing either); a request with nothing more on its way for it is given up
-// after kGiveUp_sec. A video that is watched after all is still honoured: its song is unlocked
-// and the player told.
+// Each rewarded request has one outcome: watched (the song unlocked and played), failed (the
+// message) or cancelled by the player. The orchestration may report a failure while its
+// fallback interstitial is still to come, several times, or none at all (no provider, a retry
+// that found nothing either): the failure is announced only when nothing more of the request is
+// on its way (or, when the orchestration said nothing, after kGiveUp_sec of that), and the
+// request is then ended in the orchestration, so nothing of it shows or grants afterwards.
 #include <cmath>
 
 #include "ads/AdHelper.h"
@@ -51,15 +52,19 @@ void delayInterstitialFromNow() { GameController::_InterstialTime = Time::time()
 void GameController::watchAd(WatchAdReason reason, const SongProfilePtr& song) {
     const int request = ++_adRequest;
     _adSettled = false;
+    _adFailureReported = false;
     _adReason = reason;
     AdHelper* ads = AdHelper::Instance();
     if (!ads || ads->RewardVideoProviderCount() == 0) {
         // Nothing can show a video: the orchestration would say nothing at all.
-        advertFailed(request);
+        advertGivenUp(request);
         return;
     }
-    toast("Getting the video ready...", kWaitingMessage_sec);
     engine::Handle<GameController> self(this);
+    if (MessageToast* t = MessageToast::GetInstance())
+        t->show("Getting the video ready...", kWaitingMessage_sec, [self] {
+            if (GameController* gc = self.get()) gc->cancelAdvertRequest();
+        });
     ads->ShowRewardVideo(
         Quillon::Utils::RewardType::Ruby,
         [self, request, reason, song] {
@@ -72,9 +77,12 @@ void GameController::watchAd(WatchAdReason reason, const SongProfilePtr& song) {
 }
 
 void GameController::advertWatched(int request, WatchAdReason reason, const SongProfilePtr& song) {
+    if (request != _adRequest || _adSettled) {
+        engine::Log::warning("watchAd: a reward for a request that is over is ignored");
+        return;
+    }
+    _adSettled = true;
     delayInterstital();
-    const bool late = request != _adRequest || _adSettled;
-    if (!late) _adSettled = true;
     hideToast();
     switch (reason) {
         case WatchAdReason::Continue: engine::Log::info("watchAd Continue"); return;
@@ -84,21 +92,31 @@ void GameController::advertWatched(int request, WatchAdReason reason, const Song
     if (!song) return;
     unlockSong(song);
     songUnlockedBy(song, reason == WatchAdReason::UnlockSongAtFinish ? "suggestion" : "video");
-    if (late) {
-        // The player was told it failed and has moved on: the song is theirs all the same.
-        toast(song->name + " is unlocked");
-        if (auto* list = SelectSongController::GetInstance(); list && list->isOpen()) list->genList(songProfiles);
-        return;
-    }
     if (reason == WatchAdReason::UnlockSong) playSong(song);
     else playSuggestedSongAtFinish(song);
 }
 
 void GameController::advertFailed(int request) {
+    // Said now, announced when the request is over (watchAdvertRequest).
+    if (request == _adRequest && !_adSettled) _adFailureReported = true;
+}
+
+void GameController::advertGivenUp(int request) {
     if (request != _adRequest || _adSettled) return;  // once per request
     _adSettled = true;
+    if (AdHelper* ads = AdHelper::Live()) ads->EndRewardVideoRequest("failed");
     engine::Log::info("watchAd: no video could be shown");
     toast("No video could be shown: the song stays locked. Try again later.");
+    if (_adReason == WatchAdReason::UnlockSong || _adReason == WatchAdReason::UnlockSongAtFinish)
+        startRoutine(reopenAfterLockedSong(_adReason));
+}
+
+void GameController::cancelAdvertRequest() {
+    if (_adSettled) return;
+    _adSettled = true;
+    if (AdHelper* ads = AdHelper::Live()) ads->EndRewardVideoRequest("cancelled");
+    engine::Log::info("watchAd: cancelled by the player");
+    hideToast();
     if (_adReason == WatchAdReason::UnlockSong || _adReason == WatchAdReason::UnlockSongAtFinish)
         startRoutine(reopenAfterLockedSong(_adReason));
 }
@@ -108,10 +126,12 @@ engine::Routine GameController::watchAdvertRequest(int request) {
     while (request == _adRequest && !_adSettled) {
         co_await engine::nextFrame();
         const AdHelper* ads = AdHelper::Live();
-        const bool underWay = ads && (ads->LoadingRewardVideo() || ads->ShowingFullScreenAdvert() ||
-                                      ads->WaitingForInterstitial());
-        quiet_sec = underWay ? 0 : quiet_sec + Time::deltaTime();
-        if (quiet_sec >= kGiveUp_sec) advertFailed(request);
+        if (ads && ads->RewardVideoRequestUnderWay()) {
+            quiet_sec = 0;
+            continue;
+        }
+        quiet_sec += Time::deltaTime();
+        if (_adFailureReported || quiet_sec >= kGiveUp_sec) advertGivenUp(request);
     }
 }
 

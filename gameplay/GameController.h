@@ -193,8 +193,10 @@ public:
     void updateCoinsUI();
     // A rewarded video for the reason; once watched: the song unlocked (saved) and played. A
     // video that cannot be shown leaves the song locked, says so and gives back the screen the
-    // tap came from.
+    // tap came from. While it is being got ready the player can cancel it.
     void watchAd(WatchAdReason reason, const SongProfilePtr& song);
+    // The player gives up the rewarded request in progress: nothing of it shows or grants later.
+    void cancelAdvertRequest();
     // Owns the song's item (saved at once) and makes it playable.
     void unlockSong(const SongProfilePtr& song);
     // Which songs are playable: the free ones of the song list, and every song the player owns
@@ -316,7 +318,9 @@ private:
     // The rewarded request's outcome, once per request (GameAdverts.cpp).
     void advertWatched(int request, WatchAdReason reason, const SongProfilePtr& song);
     void advertFailed(int request);
-    // Gives a request up when nothing more is on its way for it.
+    // The request ends with nothing: announced to the player, the screen the tap came from again.
+    void advertGivenUp(int request);
+    // Settles a request as failed once nothing more is on its way for it.
     engine::Routine watchAdvertRequest(int request);
     // Seconds of play time: time under a full-screen advert does not count.
     engine::Routine waitPlaySeconds(float seconds);
@@ -412,6 +416,7 @@ private:
     // The rewarded request in progress (watchAd).
     int _adRequest = 0;
     bool _adSettled = true;
+    bool _adFailureReported = false;  // the orchestration said so; a fallback may still come
     WatchAdReason _adReason = WatchAdReason::UnlockSong;
     bool _songUnderWay = false;  // song_start was sent and no song_end yet
 };

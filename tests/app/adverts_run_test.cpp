@@ -86,7 +86,7 @@ TEST_F(AdvertsRun, AWatchedVideoUnlocksTheSongForThisRunAndTheNext) {
 }
 
 TEST_F(AdvertsRun, WithAFailingNetworkTheSongStaysLocked) {
-    const nlohmann::json report = play("--ads fail --seconds 12", "fail");
+    const nlohmann::json report = play("--ads fail --seconds 25", "fail");
     ASSERT_TRUE(report.is_object());
     EXPECT_TRUE(report.value("unlocked", nlohmann::json::array()).empty());
     EXPECT_EQ(advertEvents(report), (std::vector<std::string>{"rewarded failed"}));

@@ -30,6 +30,8 @@ std::string homeAt(double t) { return tap(t, 110, 140); }
 std::string greensleevesAt(double t) { return tap(t, 910, 1196); }
 std::string noThanksAt(double t) { return tap(t, 540, 1350); }
 std::string retryAt(double t) { return tap(t, 740, 1120); }
+// The CANCEL of the message "Getting the video ready...".
+std::string cancelWaitAt(double t) { return tap(t, 895, 1660); }
 // A full-screen advert's close button.
 std::string closeAdvertAt(double t) { return tap(t, 965, 125); }
 // A drag up the list from (540, 1500) to (540, 700) over half a second.
@@ -84,12 +86,12 @@ protected:
 
 constexpr const char* kNoAdverts = R"({"interstitial": {"fill": 0}, "rewarded_video": {"fill": 0}})";
 
-// The list comes back after "No video could be shown" where it was laid out: the same camera
-// tap finds the same song again, and a drag scrolls it (the grid's cells of the first opening
-// are gone by then and must not be touched).
+// The list comes back after "No video could be shown" (once the fallback's asks are over, 12 s
+// on) where it was laid out: the same camera tap finds the same song again, and a drag scrolls
+// it (the grid's cells of the first opening are gone by then and must not be touched).
 TEST_F(FairAdverts, TheSongListAfterAFailedUnlockIsWhereItWasAndScrolls) {
-    const auto run = play(script({homeAt(4), greensleevesAt(6), greensleevesAt(10), dragUpAt(14)}), kNoAdverts,
-                          "--seconds 16");
+    const auto run = play(script({homeAt(4), greensleevesAt(6), greensleevesAt(22), dragUpAt(38)}), kNoAdverts,
+                          "--seconds 40");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(run.report.is_object()) << run.output;
     EXPECT_EQ(count(run.output, "watchAd: no video could be shown"), 2u)
@@ -110,6 +112,48 @@ TEST_F(FairAdverts, AShownCloseButtonClosesTheVideoUnderTheAutoplayer) {
     const auto adverts = run.report.value("adverts", nlohmann::json::array());
     ASSERT_EQ(adverts.size(), 3u);
     EXPECT_NEAR(adverts[2].value("t", 0.0), 36.05, 0.02) << "closed by the tap on its close button";
+}
+
+// No video, an interstitial fallback that fills half the time: a request that the orchestration
+// says has failed while its fallback may still come ends one way only. Seeds 4, 14, 20 and 23
+// once said "No video could be shown" and then showed the fallback, whose close unlocked the
+// song; with nothing to fill, the failure is said once, when the asks are over.
+TEST_F(FairAdverts, AnUnlockRequestHasOneOutcome) {
+    for (const int seed : {4, 14, 20, 23}) {
+        SCOPED_TRACE(seed);
+        fs::remove_all(dir / "data");
+        const auto run = play(script({homeAt(4), greensleevesAt(6)}),
+                              R"({"rewarded_video": {"fill": 0}, "interstitial": {"fill": 0.5}, "seed": )" +
+                                  std::to_string(seed) + "}",
+                              "--seconds 30");
+        ASSERT_TRUE(run.report.is_object()) << run.output;
+        EXPECT_EQ(count(run.output, "no video could be shown"), 0u);
+        EXPECT_EQ(run.report.value("unlocked", nlohmann::json::array()), nlohmann::json::array({"greensleeves"}));
+        EXPECT_EQ(advertEvents(run.report),
+                  (std::vector<std::string>{"interstitial shown", "interstitial closed", "rewarded granted"}));
+    }
+    fs::remove_all(dir / "data");
+    const auto none = play(script({homeAt(4), greensleevesAt(6)}),
+                           R"({"rewarded_video": {"fill": 0}, "interstitial": {"fill": 0}})", "--seconds 40");
+    ASSERT_TRUE(none.report.is_object()) << none.output;
+    EXPECT_EQ(count(none.output, "no video could be shown"), 1u);
+    EXPECT_EQ(advertEvents(none.report), (std::vector<std::string>{"rewarded failed"}));
+    EXPECT_TRUE(none.report.value("unlocked", nlohmann::json::array()).empty());
+    EXPECT_EQ(none.report.value("state", ""), "Menu");
+}
+
+// "Getting the video ready..." can be cancelled: the list comes back, and the fallback that
+// would have shown at 10.5 s (seed 4) never does, nor unlocks anything.
+TEST_F(FairAdverts, ACancelledUnlockRequestShowsAndGrantsNothingLater) {
+    const auto run = play(script({homeAt(4), greensleevesAt(6), cancelWaitAt(8)}),
+                          R"({"rewarded_video": {"fill": 0}, "interstitial": {"fill": 0.5}, "seed": 4})",
+                          "--seconds 40");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    EXPECT_EQ(advertEvents(run.report), (std::vector<std::string>{"rewarded cancelled"}));
+    EXPECT_TRUE(run.report.value("unlocked", nlohmann::json::array()).empty());
+    EXPECT_EQ(count(run.output, "no video could be shown"), 0u);
+    EXPECT_EQ(run.report.value("state", ""), "Menu") << "back on the song list";
 }
 
 // A retry reloads the scenes; the banner layout kept from the first load serves the second,
