@@ -364,6 +364,7 @@ engine::Routine GameController::openGameOverUI(float delay) {
     if (auto* page = GameOverPageController::GetInstance()) {
         page->openGameOver();
         page->setCanWatch(canWatchLastRun());
+        showRunOnGameOverPage(*page);
     }
     OnPageOpened.raise("gameover");
 }

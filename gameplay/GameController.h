@@ -48,6 +48,7 @@ class Runway;
 class SpriteAnimator;
 class EnvEffectController;
 class MusicController;
+class GameOverPageController;
 
 enum class GameState { AppStart = 0, Title = 1, Playing = 2, Menu = 3, Finish = 4, GameOver = 5 };
 const char* gameStateName(GameState state);
@@ -357,6 +358,8 @@ private:
     void keepSongForReload();
     void startNewRunAfterReload();
     bool canWatchLastRun() const;
+    // The run on the game-over page: song, difficulty, score, how far it got, the best to beat.
+    void showRunOnGameOverPage(GameOverPageController& page) const;
     float bestFireTimeOf(const Quillon::Data::NoteData& note) const;
     void makeTarget(int index, const Quillon::Data::NoteData& data, Enemy*& previous);
     // The seams to the music controller and the HUD (GameController.cpp).

@@ -13,6 +13,8 @@
 #include "gameplay/Enemy.h"
 #include "gameplay/GameController.h"
 #include "progress/BestScores.h"
+#include "screens/DifficultyButton.h"
+#include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
 
 using engine::Time;
@@ -153,4 +155,14 @@ void GameController::updateGradeArea() {
         }
     }
     hud->setGradeCovered(covered);
+}
+
+void GameController::showRunOnGameOverPage(GameOverPageController& page) const {
+    if (!currentSongProfile) return;
+    const std::string difficulty = difficultyText(*currentSongProfile);
+    const BestScore* best = BestScores::find(currentSongProfile->fileName, difficulty);
+    const float progress = enemies.empty() ? 0.0f
+                                           : static_cast<float>(std::max(_enemyStep, 0)) / static_cast<float>(enemies.size());
+    page.showRun(currentSongProfile->name + "  \xC2\xB7  " + difficultyCaption(currentSongProfile->difficulty), score, progress,
+                 best ? best->score : 0);
 }

@@ -6,7 +6,10 @@
 #include "ui/Controls.h"
 #include "ui/Widget.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "ui/Label.h"
 
 void DifficultyButton::start() {
     if (!button) {
@@ -23,9 +26,18 @@ std::string difficultyCaption(Quillon::Data::Difficulty difficulty) {
     using Quillon::Data::Difficulty;
     if (difficulty == Difficulty::Easy) return "EASY";
     if (difficulty == Difficulty::Advanced) return "HARD";
+    if (difficulty == Difficulty::SuperEasy) return "SUPER EASY";
+    if (difficulty == Difficulty::SuperHard) return "SUPER HARD";
     std::string name(Quillon::Data::difficultyName(difficulty));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
+}
+
+Quillon::Data::Difficulty steppedDifficulty(Quillon::Data::Difficulty d, int step) {
+    using Quillon::Data::Difficulty;
+    const int n = std::clamp(static_cast<int>(d) + step, static_cast<int>(Difficulty::SuperEasy),
+                             static_cast<int>(Difficulty::SuperHard));
+    return static_cast<Difficulty>(n);
 }
 
 void DifficultyButton::update() {
@@ -47,4 +59,32 @@ void DifficultyButton::show(bool chosen) {
 void DifficultyButton::choose() {
     if (SongProfilePtr song = CurrentSong::get()) song->difficulty = difficulty;
     else engine::Log::warning("DifficultyButton: no song is selected to set the difficulty of");
+}
+
+// ---- the five-step selector -------------------------------------------------------------------
+
+void DifficultyStepper::start() {
+    engine::Handle<DifficultyStepper> self(this);
+    for (auto [button, by] : {std::pair{easier.get(), -1}, std::pair{harder.get(), 1}}) {
+        if (!button) {
+            engine::Log::warning("DifficultyStepper '" + gameObject().name() + "' lacks one of its two controls");
+            continue;
+        }
+        button->clickCallbacks.push_back([self, by] {
+            if (self) self->step(by);
+        });
+    }
+}
+
+void DifficultyStepper::step(int by) {
+    if (SongProfilePtr song = CurrentSong::get()) song->difficulty = steppedDifficulty(song->difficulty, by);
+    else engine::Log::warning("DifficultyStepper: no song is selected to set the difficulty of");
+}
+
+void DifficultyStepper::update() {
+    const SongProfilePtr song = CurrentSong::get();
+    const int shown = song ? static_cast<int>(song->difficulty) : -1;
+    if (shown == _shown) return;  // set only when it changes: an idle frame does not allocate
+    _shown = shown;
+    if (uiLabel_name) uiLabel_name->setText(song ? difficultyCaption(song->difficulty) : std::string());
 }

@@ -1,6 +1,8 @@
 // The game-over page; see GameOverPageController.h.
 #include "screens/GameOverPageController.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -104,4 +106,12 @@ void GameOverPageController::clicked(GameOverPageButtonType type) {
 void GameOverPageButton::clicked() {
     if (controller) controller->clicked(type);
     else engine::Log::warning("GameOverPageButton '" + gameObject().name() + "' has no page to report to");
+}
+
+void GameOverPageController::showRun(const std::string& songAndDifficulty, int score, float progress, int best) {
+    if (uiLabel_song) uiLabel_song->setText(songAndDifficulty);
+    const int percent = static_cast<int>(std::clamp(progress, 0.0f, 1.0f) * 100.0f);
+    std::string text = "SCORE " + std::to_string(score) + "  \xC2\xB7  " + std::to_string(percent) + "% OF THE SONG";
+    text += best > 0 ? "  \xC2\xB7  BEST " + std::to_string(best) : std::string("  \xC2\xB7  NO BEST YET");
+    if (uiLabel_result) uiLabel_result->setText(text);
 }

@@ -11,10 +11,13 @@
 //   "openNo"                  the "No thanks" choice appears
 //   "closeCounter"            the counter and the continue button leave
 //   "openGameOver"            home and retry come in (and watch, when the run was kept)
-// The back key declines the offer while it runs, and takes the home choice after.
+// The back key declines the offer while it runs, and takes the home choice after. At the foot
+// of the card, under both, showRun tells the run: the song and difficulty, the score, how far
+// into the song it got and the best to beat.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -47,6 +50,8 @@ public:
     engine::Handle<ui::Tweener> ts_counter;  // pulses the counter when its number changes
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;
     engine::Handle<engine::GameObject> go_watch;  // the watch choice: shown when there is a run to watch
+    engine::Handle<ui::Label> uiLabel_song;    // "Greensleeves · HARD"
+    engine::Handle<ui::Label> uiLabel_result;  // "SCORE 420 · 35% OF THE SONG · BEST 900"
 
     static GameOverPageController* GetInstance() { return _Instance.get(); }
 
@@ -58,6 +63,8 @@ public:
     void clickedSkip() { countDownFinish(); }
     void closeGameover();
     void setCanWatch(bool canWatch);
+    // progress: 0..1 of the song's targets passed; best: the best score to beat (0: none yet).
+    void showRun(const std::string& songAndDifficulty, int score, float progress, int best);
     void clicked(GameOverPageButtonType type);
 
     bool isClosingCountDown() const { return _isClosingCountDown; }

@@ -83,6 +83,13 @@ void InGameViewController::update() {
         const PauseOverlayController* overlay = PauseOverlayController::GetInstance();
         if (!overlay || !overlay->isOpen()) clicked(InGameViewButtonType::Pause);
     }
+    // The difficulty under the coins: set only when it changes (an idle frame does not allocate).
+    const SongProfilePtr song = CurrentSong::get();
+    const int difficulty = song ? static_cast<int>(song->difficulty) : -1;
+    if (uiLabel_difficulty && difficulty != _shownHudDifficulty) {
+        _shownHudDifficulty = difficulty;
+        uiLabel_difficulty->setText(song ? difficultyCaption(song->difficulty) : std::string());
+    }
 }
 
 void InGameViewController::updateTapToStartSong() {

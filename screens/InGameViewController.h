@@ -53,6 +53,7 @@ public:
     engine::Handle<ui::Label> uiLabel_combo;
     engine::Handle<ui::Label> uiLabel_tapToStartSong;  // the song (and difficulty) a tap starts
     engine::Handle<ui::Label> uiLabel_replay;          // shown while a replay plays
+    engine::Handle<ui::Label> uiLabel_difficulty;      // the difficulty being played, under the coins
     engine::Handle<engine::GameObject> go_gradeArea;   // holds the grade and the combo
     // The grade's colours: hits and a miss.
     engine::Color gradeColor = engine::Color::rgb(0xFFB347);
@@ -111,6 +112,7 @@ private:
     // What the tap-to-start label shows, to set it again only when it changes.
     const void* _shownSong = nullptr;
     int _shownDifficulty = -1;
+    int _shownHudDifficulty = -1;  // what uiLabel_difficulty shows
     static inline Quillon::Utils::InstanceSlot<InGameViewController> _Instance;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/platform/Platform.h"
 #include "screens/SongImportJob.h"
 #include "screens/BackStack.h"
+#include "screens/DifficultyButton.h"
 #include "screens/SongSelect.h"
 #include "ui/Sprite.h"
 #include "ui/Controls.h"
@@ -193,6 +194,13 @@ void SelectSongController::showMessage(const std::string& text, bool isError) {
 }
 
 void SelectSongController::update() {
+    const SongProfilePtr current = CurrentSong::get();
+    const int difficulty = current ? static_cast<int>(current->difficulty) : -1;
+    if (uiLabel_nowPlaying && difficulty != _shownDifficulty) {  // only when it changes
+        _shownDifficulty = difficulty;
+        uiLabel_nowPlaying->setText(current ? "NOW PLAYING  \xC2\xB7  " + difficultyCaption(current->difficulty)
+                                            : std::string("NOW PLAYING"));
+    }
     if (_import) {
         // A window shows the worker's progress as it goes. A headless run shows the stage it started
         // with until the result lands: what a frame shows must not depend on how far a thread got.

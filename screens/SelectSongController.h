@@ -50,6 +50,7 @@ public:
     engine::Handle<ui::Grid> uigrid_songList;
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;
     engine::Handle<ui::Label> uiLabel_currentSong;
+    engine::Handle<ui::Label> uiLabel_nowPlaying;  // "NOW PLAYING · EASY": the difficulty chosen
     engine::Handle<ui::Tweener> ts_currentSong;  // pops the name label when it changes
     engine::Handle<ui::ScrollView> uiScrollView_songSelect;
     // Shown instead of the entries when there is no song to list.
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<SongImportJob> _import;
     float _messageUntil = -1.0f;
     int _shownPercent = -1;
+    int _shownDifficulty = -2;  // what uiLabel_nowPlaying shows (-1: no song)
     std::string _shownStage;
     engine::Subscription _dropSubscription;
     engine::Subscription _backStep;

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "screens/BackStack.h"
+#include "screens/DifficultyButton.h"
 #include "screens/SelectSongController.h"
 #include "screens/SongSelect.h"
 #include "ui/Controls.h"
@@ -28,7 +29,8 @@ void SuccessPageController::openSuccessPage(SongProfilePtr sp, int score, const 
         uiTweenerAnimation_root->Reset("openSuggestion");
         uiTweenerAnimation_root->Reset("openBotButton");
     }
-    if (uiLabel_currentSong) uiLabel_currentSong->setText(sp ? sp->name : std::string());
+    if (uiLabel_currentSong)
+        uiLabel_currentSong->setText(sp ? sp->name + "  \xC2\xB7  " + difficultyCaption(sp->difficulty) : std::string());
     if (uiLabel_score) uiLabel_score->setText("0");
     if (tl_score) {
         tl_score->from = 0;

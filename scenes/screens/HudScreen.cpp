@@ -74,6 +74,9 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     coin->setPivot(ui::Pivot::Left);
     hud->uiLabel_coin.reset(coin);
     hud->tl_coin.reset(counter(coin, 0.3f));
+    TextStyle difficultyStyle{.size = 34, .color = colors::amber, .effect = ui::Label::Effect::Outline,
+                              .effectDistance = 2};
+    hud->uiLabel_difficulty.reset(label(top, "Difficulty", "", difficultyStyle, {370, -78}, {300, 50}));
 
     const engine::Vec2 homeAt{-430, 0};
     engine::GameObject* home = node("Home", top, homeAt);
@@ -170,6 +173,15 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
         difficultyOut->easyButton = easy;
         difficultyOut->hardButton = hard;
     }
+    // Under them, all five: ‹ SUPER EASY … SUPER HARD ›.
+    engine::GameObject* stepper = node("Difficulty", tap, {0, -310});
+    spriteOn(stepper, "panel_dark", {600, 104}, 5, ui::Sprite::Type::Sliced);
+    auto* steps = stepper->addComponent<DifficultyStepper>();
+    engine::GameObject* easier = pillButton(stepper, "Easier", "button_amber", "\xE2\x80\xB9", {120, 104}, {-240, 0}, 6, 72);
+    engine::GameObject* harder = pillButton(stepper, "Harder", "button_amber", "\xE2\x80\xBA", {120, 104}, {240, 0}, 6, 72);
+    steps->easier.reset(easier->getComponent<ui::Button>());
+    steps->harder.reset(harder->getComponent<ui::Button>());
+    steps->uiLabel_name.reset(label(stepper, "Name", "", TextStyle{.size = 42, .color = colors::cream}, {0, 2}, {340, 70}, 7));
 
     // Named animations.
     addSet(*anim, "open", {fade(root, 0, 1, 0.3f), slide(top, {0, kTopY + 260}, {0, kTopY}, 0.45f, 0.05f)});

@@ -100,8 +100,12 @@ void bind(engine::GameObject* object, Controller* controller, Type type) {
 GameOverPageController* buildGameOverPage(engine::GameObject* uiRoot) {
     engine::GameObject* screen = node("GameOverPage", uiRoot);
     auto* page = screen->addComponent<GameOverPageController>();
-    Page p = pageFrame(screen, {900, 1180}, "OOPS!");
+    Page p = pageFrame(screen, {900, 1320}, "OOPS!");
     page->uiTweenerAnimation_root.reset(p.anim);
+    // The run, at the foot of the card under the offer and the choices alike.
+    page->uiLabel_song.reset(label(p.card, "Song", "", TextStyle{.size = 42, .color = colors::brown}, {0, -540}, {800, 60}, 3));
+    page->uiLabel_result.reset(label(p.card, "Result", "", TextStyle{.size = 32, .color = colors::brownSoft}, {0, -600},
+                                     {820, 50}, 3));
 
     // The continue offer: the ring empties as the seconds run out.
     const engine::Vec2 offerAt{0, 40}, noAt{0, -430}, choicesAt{0, 0};

@@ -188,7 +188,8 @@ SelectSongController* buildSongList(engine::GameObject* uiRoot) {
 
     engine::GameObject* now = node("NowPlaying", top, {0, 620});
     spriteOn(now, "panel_dark", {kListWidth, 170}, 1, ui::Sprite::Type::Sliced);
-    label(now, "Caption", "NOW PLAYING", TextStyle{.size = 30, .color = colors::amber}, {0, 42}, {}, 2);
+    list->uiLabel_nowPlaying.reset(
+        label(now, "Caption", "NOW PLAYING", TextStyle{.size = 30, .color = colors::amber}, {0, 42}, {}, 2));
     ui::Label* current = label(now, "Song", "", TextStyle{.size = 54, .color = colors::cream}, {0, -18},
                                {kListWidth - 80, 70}, 2);
     list->uiLabel_currentSong.reset(current);
