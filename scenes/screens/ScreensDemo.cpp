@@ -102,6 +102,7 @@ private:
         // A miss: the game-over page.
         hud->closeInGameUI();
         screens.gameOver->openGameOver();
+        screens.gameOver->showRun(song(0)->name + "  \xC2\xB7  EASY", 1240, 0.42f, 2870);
         co_await engine::waitSeconds(4.5);
         screens.gameOver->clicked(GameOverPageButtonType::No);
         co_await engine::waitSeconds(2);

@@ -156,6 +156,15 @@ TEST_F(FairAdverts, ACancelledUnlockRequestShowsAndGrantsNothingLater) {
     EXPECT_EQ(run.report.value("state", ""), "Menu") << "back on the song list";
 }
 
+// The title's › steps Easy to Normal: the stage that TAP TO START begins plays the Normal chart.
+TEST_F(FairAdverts, TheDifficultySelectorPicksTheChartPlayed) {
+    const auto run = play(script({tap(4.5, 780, 1570), tap(5.5, 540, 1260)}), "{}", "--autoplay --seconds 12");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    EXPECT_EQ(run.report.value("difficulty", ""), "Normal");
+    EXPECT_EQ(run.report.value("state", ""), "Playing");
+}
+
 // A retry reloads the scenes; the banner layout kept from the first load serves the second,
 // and no second one is made (to warn and remove itself).
 TEST_F(FairAdverts, AReloadKeepsOneBannerLayout) {

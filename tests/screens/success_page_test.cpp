@@ -34,7 +34,7 @@ protected:
 
 TEST_F(SuccessPageTest, ShowsTheSongAndCountsTheScoreAfterHalfASecond) {
     page->openSuccessPage(finished, 2870, two);
-    EXPECT_EQ(page->uiLabel_currentSong->text(), "Ode to Joy");
+    EXPECT_EQ(page->uiLabel_currentSong->text(), "Ode to Joy  \xC2\xB7  EASY") << "the song and the difficulty played";
     EXPECT_EQ(page->uiLabel_score->text(), "0");
     seconds(0.45);
     EXPECT_EQ(page->uiLabel_score->text(), "0");
