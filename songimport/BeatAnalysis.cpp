@@ -37,38 +37,57 @@ std::unique_ptr<T, void (*)(T*)> owned(T* object, void (*release)(T*)) {
     return {object, release};
 }
 
-AubioResult runAubio(const MonoAudio& audio, const std::function<void(double)>& progress) {
-    const Aubio& a = aubioLibrary();
-    const uint_t rate = static_cast<uint_t>(audio.rate_hz);
-    auto tempo = owned(a.new_aubio_tempo("default", kTempoWindow, kTempoHop, rate), a.del_aubio_tempo);
-    auto onset = owned(a.new_aubio_onset("specflux", kOnsetWindow, kOnsetHop, rate), a.del_aubio_onset);
-    if (!tempo || !onset) throw ImportError("the beat tracker could not start");
-    a.aubio_onset_set_minioi_ms(onset.get(), 50);
-    a.aubio_onset_set_silence(onset.get(), -60);
-    auto in = owned(a.new_fvec(kOnsetHop), a.del_fvec), tempoOut = owned(a.new_fvec(2), a.del_fvec);
-    auto onsetOut = owned(a.new_fvec(1), a.del_fvec), tempoIn = owned(a.new_fvec(kTempoHop), a.del_fvec);
-    if (!in || !tempoOut || !onsetOut || !tempoIn) throw ImportError("the beat tracker could not start");
-    AubioResult result;
-    const size_t n = audio.samples.size();
-    uint_t filled = 0;
-    for (size_t start = 0; start + kOnsetHop <= n; start += kOnsetHop) {
-        for (uint_t i = 0; i < kOnsetHop; ++i) in->data[i] = audio.samples[start + i];
-        a.aubio_onset_do(onset.get(), in.get(), onsetOut.get());
-        if (onsetOut->data[0] != 0) result.onsets.push_back(a.aubio_onset_get_last_s(onset.get()));
-        // The tempo tracker takes hops twice as long: two onset hops make one.
-        for (uint_t i = 0; i < kOnsetHop; ++i) tempoIn->data[filled + i] = in->data[i];
-        filled += kOnsetHop;
-        if (filled == kTempoHop) {
-            filled = 0;
-            a.aubio_tempo_do(tempo.get(), tempoIn.get(), tempoOut.get());
-            if (tempoOut->data[0] != 0) result.beats.push_back(a.aubio_tempo_get_last_s(tempo.get()));
-        }
-        if (progress && (start / kOnsetHop) % 2048 == 0) progress(static_cast<double>(start) / static_cast<double>(n));
+// aubio's tempo tracker and onset detector, fed block by block: only whole hops are analysed (the
+// tail of the song shorter than a hop is not).
+class AubioRun {
+public:
+    explicit AubioRun(long rate_hz)
+        : _a(aubioLibrary()),
+          _tempo(_a.new_aubio_tempo("default", kTempoWindow, kTempoHop, static_cast<uint_t>(rate_hz)), _a.del_aubio_tempo),
+          _onset(_a.new_aubio_onset("specflux", kOnsetWindow, kOnsetHop, static_cast<uint_t>(rate_hz)), _a.del_aubio_onset),
+          _in(_a.new_fvec(kOnsetHop), _a.del_fvec), _tempoIn(_a.new_fvec(kTempoHop), _a.del_fvec),
+          _tempoOut(_a.new_fvec(2), _a.del_fvec), _onsetOut(_a.new_fvec(1), _a.del_fvec) {
+        if (!_tempo || !_onset || !_in || !_tempoIn || !_tempoOut || !_onsetOut)
+            throw ImportError("the beat tracker could not start");
+        _a.aubio_onset_set_minioi_ms(_onset.get(), 50);
+        _a.aubio_onset_set_silence(_onset.get(), -60);
     }
-    result.bpm = a.aubio_tempo_get_bpm(tempo.get());
-    result.confidence = a.aubio_tempo_get_confidence(tempo.get());
-    return result;
-}
+
+    void add(std::span<const float> samples) {
+        for (float x : samples) {
+            _in->data[_filled++] = x;
+            if (_filled == kOnsetHop) hop();
+        }
+    }
+
+    AubioResult finish() {
+        _result.bpm = _a.aubio_tempo_get_bpm(_tempo.get());
+        _result.confidence = _a.aubio_tempo_get_confidence(_tempo.get());
+        return std::move(_result);
+    }
+
+private:
+    void hop() {
+        _filled = 0;
+        _a.aubio_onset_do(_onset.get(), _in.get(), _onsetOut.get());
+        if (_onsetOut->data[0] != 0) _result.onsets.push_back(_a.aubio_onset_get_last_s(_onset.get()));
+        // The tempo tracker takes hops twice as long: two onset hops make one.
+        for (uint_t i = 0; i < kOnsetHop; ++i) _tempoIn->data[_tempoFilled + i] = _in->data[i];
+        _tempoFilled += kOnsetHop;
+        if (_tempoFilled == kTempoHop) {
+            _tempoFilled = 0;
+            _a.aubio_tempo_do(_tempo.get(), _tempoIn.get(), _tempoOut.get());
+            if (_tempoOut->data[0] != 0) _result.beats.push_back(_a.aubio_tempo_get_last_s(_tempo.get()));
+        }
+    }
+
+    const Aubio& _a;
+    std::unique_ptr<aubio_tempo_t, void (*)(aubio_tempo_t*)> _tempo;
+    std::unique_ptr<aubio_onset_t, void (*)(aubio_onset_t*)> _onset;
+    std::unique_ptr<fvec_t, void (*)(fvec_t*)> _in, _tempoIn, _tempoOut, _onsetOut;
+    uint_t _filled = 0, _tempoFilled = 0;
+    AubioResult _result;
+};
 
 // The nearest energy-flux attack to t within kConfirmSec, or nullptr.
 const OnsetPeak* nearestPeak(const std::vector<OnsetPeak>& peaks, double t) {
@@ -84,18 +103,46 @@ const OnsetPeak* nearestPeak(const std::vector<OnsetPeak>& peaks, double t) {
     return best;
 }
 
-// RMS envelope on 10 ms hops, in dB.
-std::vector<double> envelopeDb(const MonoAudio& audio) {
-    const size_t hop = std::max<size_t>(1, static_cast<size_t>(std::lround(kEnvelopeHopSec * audio.rate_hz)));
-    std::vector<double> env;
-    env.reserve(audio.samples.size() / hop + 1);
-    for (size_t start = 0; start < audio.samples.size(); start += hop) {
-        double sum = 0;
-        const size_t end = std::min(audio.samples.size(), start + hop);
-        for (size_t i = start; i < end; ++i) sum += static_cast<double>(audio.samples[i]) * audio.samples[i];
-        env.push_back(10.0 * std::log10(sum / static_cast<double>(end - start) + 1e-12));
+// RMS envelope on 10 ms hops, in dB, fed block by block (the last hop may be short).
+class Envelope {
+public:
+    explicit Envelope(long rate_hz)
+        : _hop(std::max<size_t>(1, static_cast<size_t>(std::lround(kEnvelopeHopSec * static_cast<double>(rate_hz))))) {}
+    void add(std::span<const float> samples) {
+        for (float x : samples) {
+            _sum += static_cast<double>(x) * x;
+            if (++_count == _hop) close();
+        }
     }
-    return env;
+    std::vector<double> finish() {
+        if (_count) close();
+        return std::move(_env);
+    }
+
+private:
+    void close() {
+        _env.push_back(10.0 * std::log10(_sum / static_cast<double>(_count) + 1e-12));
+        _sum = 0, _count = 0;
+    }
+    size_t _hop, _count = 0;
+    double _sum = 0;
+    std::vector<double> _env;
+};
+
+// Reads the whole stream from its start, handing each block to `use`; progress 0..1 of the
+// samples the measure counted.
+template <typename Use>
+void readAll(MusicStream& music, int64_t samples, const std::function<void(double)>& progress, Use&& use) {
+    music.rewind();
+    std::vector<float> block(8192);
+    int64_t read = 0;
+    int blocks = 0;
+    for (size_t n; (n = music.read(block)) > 0;) {
+        use(std::span<const float>(block.data(), n));
+        read += static_cast<int64_t>(n);
+        if (progress && samples > 0 && ++blocks % 64 == 0)
+            progress(std::min(1.0, static_cast<double>(read) / static_cast<double>(samples)));
+    }
 }
 
 double onsetWeight(const Onset& o) { return std::max(0.0, o.strength_db + 60.0); }
@@ -224,23 +271,44 @@ std::vector<double> fitGrid(const std::vector<Onset>& onsets, const std::vector<
 
 }  // namespace
 
-std::vector<double> checkingOnsets(const MonoAudio& audio) {
+std::vector<double> checkingOnsets(MusicStream& music) {
     constexpr uint_t kWindow = 1024, kHop = 128;
     std::vector<double> onsets;
-    if (audio.samples.empty() || audio.rate_hz <= 0) return onsets;
+    if (music.rate() <= 0) return onsets;
     const Aubio& a = aubioLibrary();
-    auto onset = owned(a.new_aubio_onset("complex", kWindow, kHop, static_cast<uint_t>(audio.rate_hz)), a.del_aubio_onset);
+    auto onset = owned(a.new_aubio_onset("complex", kWindow, kHop, static_cast<uint_t>(music.rate())), a.del_aubio_onset);
     auto in = owned(a.new_fvec(kHop), a.del_fvec), out = owned(a.new_fvec(1), a.del_fvec);
     if (!onset || !in || !out) throw ImportError("the onset detector could not start");
     a.aubio_onset_set_minioi_ms(onset.get(), 30);
     a.aubio_onset_set_silence(onset.get(), -60);
-    for (size_t start = 0; start + kHop <= audio.samples.size(); start += kHop) {
-        for (uint_t i = 0; i < kHop; ++i) in->data[i] = audio.samples[start + i];
-        a.aubio_onset_do(onset.get(), in.get(), out.get());
-        if (out->data[0] != 0) onsets.push_back(a.aubio_onset_get_last_s(onset.get()));
-    }
+    uint_t filled = 0;
+    readAll(music, 0, {}, [&](std::span<const float> block) {
+        for (float x : block) {
+            in->data[filled++] = x;
+            if (filled < kHop) continue;
+            filled = 0;
+            a.aubio_onset_do(onset.get(), in.get(), out.get());
+            if (out->data[0] != 0) onsets.push_back(a.aubio_onset_get_last_s(onset.get()));
+        }
+    });
     std::sort(onsets.begin(), onsets.end());
     return onsets;
+}
+
+MusicMeasure measureMusic(MusicStream& music, const std::function<void(double)>& progress) {
+    MusicMeasure m;
+    m.rate_hz = music.rate();
+    AttackDetector attacks(m.rate_hz);
+    float peak = 0;
+    readAll(music, music.announcedSamples(), progress, [&](std::span<const float> block) {
+        attacks.add(block);
+        for (float x : block) peak = std::max(peak, std::abs(x));
+    });
+    m.attacks = attacks.measure();
+    m.samples = m.attacks.samples;
+    m.peak_db = peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+    if (progress) progress(1.0);
+    return m;
 }
 
 double peakDb(const MonoAudio& audio) {
@@ -250,19 +318,37 @@ double peakDb(const MonoAudio& audio) {
 }
 
 Analysis analyseMusic(const MonoAudio& audio, const std::function<void(double)>& progress) {
+    if (audio.samples.empty() || audio.rate_hz <= 0) {
+        Analysis empty;
+        empty.length_sec = audio.lengthSec();
+        return empty;
+    }
+    const std::unique_ptr<MusicStream> music = memoryStream(audio);
+    return analyseMusic(*music, measureMusic(*music), progress);
+}
+
+Analysis analyseMusic(MusicStream& music, const MusicMeasure& measure, const std::function<void(double)>& progress) {
     Analysis result;
-    result.length_sec = audio.lengthSec();
-    if (audio.samples.empty() || audio.rate_hz <= 0) return result;
-    auto part = [&](double from, double to) {
-        return [&progress, from, to](double f) { if (progress) progress(from + (to - from) * f); };
-    };
-    AubioResult aubio = runAubio(audio, part(0.0, 0.6));
-    const std::vector<OnsetPeak> peaks = detectOnsetPeaks(audio);
+    result.length_sec = measure.lengthSec();
+    if (measure.samples <= 0 || measure.rate_hz <= 0) return result;
+    // One reading feeds the beat tracker, the attack detector and the envelope together.
+    AubioRun tracker(measure.rate_hz);
+    AttackDetector attacks(measure.rate_hz, measure.attacks);
+    Envelope envelope(measure.rate_hz);
+    readAll(music, measure.samples, [&](double f) { if (progress) progress(0.8 * f); },
+            [&](std::span<const float> block) {
+                tracker.add(block);
+                attacks.add(block);
+                envelope.add(block);
+            });
+    AubioResult aubio = tracker.finish();
+    const std::vector<OnsetPeak>& peaks = attacks.peaks();
+    for (const OnsetPeak& p : peaks) result.attacks_sec.push_back(p.time_sec);
     if (progress) progress(0.8);
 
     // Onsets: aubio's, each moved onto its attack; an onset with no attack near it is a change of
     // timbre rather than a note to tap, and is dropped.
-    const std::vector<double> env = envelopeDb(audio);
+    const std::vector<double> env = envelope.finish();
     for (double t : aubio.onsets) {
         const OnsetPeak* p = nearestPeak(peaks, t);
         if (!p) continue;

@@ -8,7 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include <cstdint>
+#include <limits>
+
 #include "songimport/MusicFile.h"
+#include "songimport/Onsets.h"
 
 namespace songimport {
 
@@ -25,16 +29,33 @@ struct Analysis {
     std::vector<double> beats_sec;   // ascending, covering the whole song
     int downbeat_phase = 0;          // beats_sec[k] is a bar's first beat when k % 4 == downbeat_phase
     std::vector<Onset> onsets;       // ascending
+    std::vector<double> attacks_sec; // every energy-flux attack (what charts are measured by), ascending
     double bpm() const { return beat_sec > 0 ? 60.0 / beat_sec : 0.0; }
 };
 
-// Analyses mono audio. progress (optional) gets 0..1. Pure: the same samples give the same result.
+// The first reading of a piece of music: its length, its peak level and what the attack detector
+// needs to know before it can find the attacks.
+struct MusicMeasure {
+    int64_t samples = 0;
+    long rate_hz = 0;
+    double peak_db = -std::numeric_limits<double>::infinity();  // dBFS; -inf for digital silence
+    AttackDetector::Measure attacks;
+    double lengthSec() const { return rate_hz > 0 ? static_cast<double>(samples) / static_cast<double>(rate_hz) : 0.0; }
+};
+// Reads the stream once, from its start. progress (optional) gets 0..1.
+MusicMeasure measureMusic(MusicStream& music, const std::function<void(double)>& progress = {});
+
+// Analyses music: the second reading of the stream, from its start, after measureMusic. progress
+// (optional) gets 0..1. Pure: the same samples give the same result; memory does not grow with the
+// song's length beyond what the result holds.
+Analysis analyseMusic(MusicStream& music, const MusicMeasure& measure, const std::function<void(double)>& progress = {});
+// The same for audio in memory.
 Analysis analyseMusic(const MonoAudio& audio, const std::function<void(double)>& progress = {});
 
 // Onset times (ascending) from a detector the charter does not use: aubio's complex-domain
 // detector on 2.9 ms hops. A chart is placed on the energy-flux attacks, so measuring it against
 // them says nothing; this one has its own view of where a sound starts.
-std::vector<double> checkingOnsets(const MonoAudio& audio);
+std::vector<double> checkingOnsets(MusicStream& music);
 
 // Peak level in dBFS (-inf for digital silence).
 double peakDb(const MonoAudio& audio);

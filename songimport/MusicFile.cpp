@@ -1,6 +1,6 @@
 // Music file reading: the game's own MP3 decoder (gapless, 16-bit), libvorbisfile for Ogg Vorbis
 // (it frees all it was given when a damaged file fails to open, which libsndfile's Vorbis reader
-// does not), libsndfile for the rest.
+// does not), libsndfile for the rest; each as a stream, block by block (see MusicFile.h).
 #include "songimport/MusicFile.h"
 
 #include <fcntl.h>
@@ -31,7 +31,7 @@ struct SndfileCloser {
 
 constexpr size_t kBlockFrames = 8192;
 
-void refuseLonger(const std::string& path, size_t frames, long rate, double max_sec) {
+void refuseLonger(const std::string& path, int64_t frames, long rate, double max_sec) {
     if (max_sec <= 0 || static_cast<double>(frames) <= max_sec * static_cast<double>(rate)) return;
     throw ImportError(path + " lasts over " + std::to_string(static_cast<int>(max_sec / 60)) +
                       " minutes; a song may last " + std::to_string(static_cast<int>(max_sec / 60)) + " minutes at most");
@@ -66,57 +66,212 @@ int seekCallback(void* file, ogg_int64_t offset, int whence) { return ::fseeko(s
 int closeCallback(void* file) { return std::fclose(static_cast<FILE*>(file)); }
 long tellCallback(void* file) { return static_cast<long>(::ftello(static_cast<FILE*>(file))); }
 
-// nullopt when the stream is Ogg but not Vorbis (libsndfile reads the others).
-std::optional<MonoAudio> readVorbis(const std::string& path, const FrameSink& sink,
-                                    const std::function<void(double)>& progress, double max_sec) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw ImportError(path + " cannot be opened: " + std::strerror(errno));
-    OggVorbis_File vf{};
-    const ov_callbacks callbacks{readCallback, seekCallback, closeCallback, tellCallback};
-    const int opened = ov_open_callbacks(file, &vf, nullptr, 0, callbacks);
-    if (opened < 0) {
-        // On failure the decoder has freed its own state; the file is still ours to close.
-        std::fclose(file);
-        if (opened == OV_ENOTVORBIS) return std::nullopt;
-        throw ImportError(path + " is damaged: its Ogg Vorbis headers cannot be read");
+class Mp3MusicStream : public MusicStream {
+public:
+    Mp3MusicStream(const std::string& path, double max_sec) : _path(path) {
+        std::ifstream probe(path, std::ios::binary | std::ios::ate);
+        if (!probe) throw ImportError(path + " cannot be opened");
+        // No MP3 holds more than 320 kbit a second: a bigger file is longer than a song may be,
+        // and is refused before it is scanned.
+        if (max_sec > 0 && static_cast<double>(probe.tellg()) > max_sec * 40000 + (1 << 20))
+            refuseLonger(path, static_cast<int64_t>(max_sec * 2), 1, max_sec);
+        std::string error;
+        _mp3 = engine::Mp3Stream::open(path, error);
+        if (!_mp3) throw ImportError(path + " is not a music file the game can read (" + error + ")");
+        _rate = _mp3->sampleRate();
+        _announced = _mp3->frames();
+        refuseLonger(path, _announced, _rate, max_sec);
     }
-    struct Clear {
-        OggVorbis_File* vf;
-        ~Clear() { ov_clear(vf); }  // closes the file too
-    } clear{&vf};
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->rate <= 0) throw ImportError(path + " has no audio channels");
-    const int channels = info->channels;
-    const long rate = info->rate;
-    const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    MonoAudio audio;
-    audio.rate_hz = rate;
-    if (total > 0) {
-        refuseLonger(path, static_cast<size_t>(total), rate, max_sec);
-        audio.samples.reserve(static_cast<size_t>(total));
+
+    size_t read(std::span<float> out) override {
+        const int64_t want = static_cast<int64_t>(std::min(out.size(), kBlockFrames));
+        const int64_t got = _mp3->read(_stereo.data(), want);
+        if (got < want && _mp3->position() < _mp3->frames())
+            throw ImportError(_path + " is not a music file the game can read (" + _path + ": damaged MP3 (" +
+                              (_mp3->error().empty() ? std::string("stream ended early") : _mp3->error()) + "))");
+        // As the game's clip is mixed down: the two channels' sum over 65536, in float.
+        for (int64_t f = 0; f < got; ++f)
+            out[static_cast<size_t>(f)] =
+                (static_cast<float>(_stereo[2 * f]) + static_cast<float>(_stereo[2 * f + 1])) / 65536.0f;
+        return static_cast<size_t>(got);
     }
-    std::vector<float> interleaved(kBlockFrames * static_cast<size_t>(channels));
-    int section = 0;
-    for (;;) {
-        float** pcm = nullptr;
-        const long frames = ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &section);
-        if (frames == 0) break;
-        if (frames == OV_HOLE) continue;  // a gap in the data: the decoder carries on after it
-        if (frames < 0) throw ImportError(path + " is damaged: its audio cannot be decoded");
-        const vorbis_info* now = ov_info(&vf, section);
-        if (!now || now->channels != channels || now->rate != rate)
-            throw ImportError(path + " changes its channels or rate part way; the game cannot read it");
-        for (long f = 0; f < frames; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c) {
-                interleaved[static_cast<size_t>(f * channels + c)] = pcm[c][f];
-                sum += pcm[c][f];
-            }
-            audio.samples.push_back(sum / static_cast<float>(channels));
+
+    void rewind() override {
+        if (!_mp3->seek(0)) throw ImportError(_path + " cannot be read again: " + _mp3->error());
+    }
+
+private:
+    std::string _path;
+    std::unique_ptr<engine::Mp3Stream> _mp3;
+    std::array<int16_t, 2 * kBlockFrames> _stereo{};
+};
+
+// Ogg Vorbis through libvorbisfile. open() gives none when the stream is Ogg but not Vorbis
+// (libsndfile reads the others).
+class VorbisMusicStream : public MusicStream {
+public:
+    static std::unique_ptr<VorbisMusicStream> open(const std::string& path, double max_sec) {
+        std::unique_ptr<VorbisMusicStream> s(new VorbisMusicStream(path, max_sec));
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) throw ImportError(path + " cannot be opened: " + std::strerror(errno));
+        const ov_callbacks callbacks{readCallback, seekCallback, closeCallback, tellCallback};
+        const int opened = ov_open_callbacks(file, &s->_vf, nullptr, 0, callbacks);
+        if (opened < 0) {
+            // On failure the decoder has freed its own state; the file is still ours to close.
+            std::fclose(file);
+            if (opened == OV_ENOTVORBIS) return nullptr;
+            throw ImportError(path + " is damaged: its Ogg Vorbis headers cannot be read");
         }
-        refuseLonger(path, audio.samples.size(), rate, max_sec);
-        if (sink) sink(std::span<const float>(interleaved.data(), static_cast<size_t>(frames * channels)), channels, rate);
-        if (progress && total > 0) progress(static_cast<double>(audio.samples.size()) / static_cast<double>(total));
+        s->_open = true;
+        const vorbis_info* info = ov_info(&s->_vf, -1);
+        if (!info || info->channels < 1 || info->rate <= 0) throw ImportError(path + " has no audio channels");
+        if (info->channels > 64) throw ImportError(path + " has " + std::to_string(info->channels) + " channels");
+        s->_channels = info->channels;
+        s->_rate = info->rate;
+        const ogg_int64_t total = ov_pcm_total(&s->_vf, -1);
+        if (total > 0) {
+            s->_announced = total;
+            refuseLonger(path, total, s->_rate, max_sec);
+        }
+        s->_interleaved.resize(kBlockFrames * static_cast<size_t>(s->_channels));
+        return s;
+    }
+    ~VorbisMusicStream() override {
+        if (_open) ov_clear(&_vf);  // closes the file too
+    }
+
+    size_t read(std::span<float> out) override {
+        for (;;) {
+            float** pcm = nullptr;
+            const long frames = ov_read_float(&_vf, &pcm, static_cast<int>(std::min(out.size(), kBlockFrames)), &_section);
+            if (frames == 0) return 0;
+            if (frames == OV_HOLE) continue;  // a gap in the data: the decoder carries on after it
+            if (frames < 0) throw ImportError(_path + " is damaged: its audio cannot be decoded");
+            const vorbis_info* now = ov_info(&_vf, _section);
+            if (!now || now->channels != _channels || now->rate != _rate)
+                throw ImportError(_path + " changes its channels or rate part way; the game cannot read it");
+            for (long f = 0; f < frames; ++f) {
+                float sum = 0.0f;
+                for (int c = 0; c < _channels; ++c) {
+                    _interleaved[static_cast<size_t>(f * _channels + c)] = pcm[c][f];
+                    sum += pcm[c][f];
+                }
+                out[static_cast<size_t>(f)] = sum / static_cast<float>(_channels);
+            }
+            _read += frames;
+            refuseLonger(_path, _read, _rate, _maxSec);
+            if (_sink) _sink(std::span<const float>(_interleaved.data(), static_cast<size_t>(frames * _channels)), _channels, _rate);
+            return static_cast<size_t>(frames);
+        }
+    }
+
+    void rewind() override {
+        if (ov_pcm_seek(&_vf, 0) != 0) throw ImportError(_path + " cannot be read again");
+        _read = 0;
+    }
+
+    void setFrameSink(FrameSink sink) override { _sink = std::move(sink); }
+
+private:
+    VorbisMusicStream(const std::string& path, double max_sec) : _path(path), _maxSec(max_sec) {}
+    std::string _path;
+    double _maxSec;
+    OggVorbis_File _vf{};
+    bool _open = false;
+    int _channels = 0;
+    int _section = 0;
+    int64_t _read = 0;
+    std::vector<float> _interleaved;
+    FrameSink _sink;
+};
+
+class SndfileMusicStream : public MusicStream {
+public:
+    SndfileMusicStream(const std::string& path, double max_sec) : _path(path), _maxSec(max_sec) {
+        _file.reset(sf_open(path.c_str(), SFM_READ, &_info));
+        if (!_file) {
+            std::ifstream probe(path, std::ios::binary);
+            if (!probe) throw ImportError(path + " cannot be opened");
+            throw ImportError(path + " is not a music file the game can read (MP3, OGG Vorbis, FLAC or WAV): " +
+                              sf_strerror(nullptr));
+        }
+        if (_info.channels < 1 || _info.samplerate <= 0) throw ImportError(path + " has no audio channels");
+        // Bounded: a file announcing thousands of channels is no music (and would need a huge block).
+        if (_info.channels > 64) throw ImportError(path + " has " + std::to_string(_info.channels) + " channels");
+        _rate = _info.samplerate;
+        // SF_COUNT_MAX: a length the reader could not find out; the frames read tell.
+        if (_info.frames > 0 && _info.frames != SF_COUNT_MAX) {
+            _announced = _info.frames;
+            refuseLonger(path, _announced, _rate, max_sec);
+        }
+        _buffer.resize(kBlockFrames * static_cast<size_t>(_info.channels));
+    }
+
+    size_t read(std::span<float> out) override {
+        const sf_count_t want = static_cast<sf_count_t>(std::min(out.size(), kBlockFrames));
+        const sf_count_t frames = sf_readf_float(_file.get(), _buffer.data(), want);
+        if (frames <= 0) {
+            if (sf_error(_file.get()) != SF_ERR_NO_ERROR)
+                throw ImportError(_path + " is damaged: " + sf_strerror(_file.get()));
+            return 0;
+        }
+        const int channels = _info.channels;
+        for (sf_count_t f = 0; f < frames; ++f) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c) sum += _buffer[static_cast<size_t>(f * channels + c)];
+            out[static_cast<size_t>(f)] = sum / static_cast<float>(channels);
+        }
+        _read += frames;
+        refuseLonger(_path, _read, _rate, _maxSec);
+        if (_sink) _sink(std::span<const float>(_buffer.data(), static_cast<size_t>(frames * channels)), channels, _rate);
+        return static_cast<size_t>(frames);
+    }
+
+    void rewind() override {
+        if (sf_seek(_file.get(), 0, SEEK_SET) < 0) throw ImportError(_path + " cannot be read again: " + sf_strerror(_file.get()));
+        _read = 0;
+    }
+
+    void setFrameSink(FrameSink sink) override { _sink = std::move(sink); }
+
+private:
+    std::string _path;
+    double _maxSec;
+    SF_INFO _info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> _file;
+    std::vector<float> _buffer;
+    int64_t _read = 0;
+    FrameSink _sink;
+};
+
+class MemoryMusicStream : public MusicStream {
+public:
+    explicit MemoryMusicStream(const MonoAudio& audio) : _audio(audio) {
+        _rate = audio.rate_hz;
+        _announced = static_cast<int64_t>(audio.samples.size());
+    }
+    size_t read(std::span<float> out) override {
+        const size_t n = std::min(out.size(), _audio.samples.size() - _at);
+        std::copy_n(_audio.samples.begin() + static_cast<std::ptrdiff_t>(_at), n, out.begin());
+        _at += n;
+        return n;
+    }
+    void rewind() override { _at = 0; }
+
+private:
+    const MonoAudio& _audio;
+    size_t _at = 0;
+};
+
+MonoAudio readWhole(MusicStream& stream, const std::function<void(double)>& progress) {
+    MonoAudio audio;
+    audio.rate_hz = stream.rate();
+    if (stream.announcedSamples() > 0) audio.samples.reserve(static_cast<size_t>(stream.announcedSamples()));
+    std::vector<float> block(kBlockFrames);
+    for (size_t n; (n = stream.read(block)) > 0;) {
+        audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+        if (progress && stream.announcedSamples() > 0)
+            progress(std::min(1.0, static_cast<double>(audio.samples.size()) / static_cast<double>(stream.announcedSamples())));
     }
     if (progress) progress(1.0);
     return audio;
@@ -209,72 +364,25 @@ bool looksLikeMp3(const std::string& path) {
     return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0;
 }
 
+std::unique_ptr<MusicStream> openMusicStream(const std::string& path, double max_sec) {
+    if (looksLikeMp3(path)) return std::make_unique<Mp3MusicStream>(path, max_sec);
+    if (startsWithOggS(path))
+        if (std::unique_ptr<VorbisMusicStream> vorbis = VorbisMusicStream::open(path, max_sec)) return vorbis;
+    return std::make_unique<SndfileMusicStream>(path, max_sec);
+}
+
+std::unique_ptr<MusicStream> memoryStream(const MonoAudio& audio) { return std::make_unique<MemoryMusicStream>(audio); }
+
 MonoAudio decodeMp3(const std::string& path, double max_sec) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw ImportError(path + " cannot be opened");
-    const std::streamoff size = in.tellg();
-    // No MP3 holds more than 320 kbit a second: a bigger file is longer than a song may be, and is
-    // refused before its decoded audio fills memory.
-    if (max_sec > 0 && size > static_cast<std::streamoff>(max_sec * 40000) + (1 << 20))
-        refuseLonger(path, static_cast<size_t>(max_sec * 2), 1, max_sec);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw ImportError(path + " cannot be read");
-    const engine::ClipResult clip = engine::AudioClip::decode(bytes, path);
-    if (!clip) throw ImportError(path + " is not a music file the game can read (" + clip.error + ")");
-    refuseLonger(path, static_cast<size_t>(clip.clip->frames()), clip.clip->sampleRate(), max_sec);
-    MonoAudio audio;
-    audio.rate_hz = clip.clip->sampleRate();
-    audio.samples.resize(static_cast<size_t>(clip.clip->frames()));
-    const int16_t* stereo = clip.clip->samples();
-    for (size_t f = 0; f < audio.samples.size(); ++f)
-        audio.samples[f] = (static_cast<float>(stereo[2 * f]) + static_cast<float>(stereo[2 * f + 1])) / 65536.0f;
-    return audio;
+    Mp3MusicStream stream(path, max_sec);
+    return readWhole(stream, {});
 }
 
 MonoAudio readMusicFile(const std::string& path, const FrameSink& sink, const std::function<void(double)>& progress,
                         double max_sec) {
-    if (looksLikeMp3(path)) {
-        MonoAudio audio = decodeMp3(path, max_sec);
-        if (progress) progress(1.0);
-        return audio;
-    }
-    if (startsWithOggS(path))
-        if (std::optional<MonoAudio> audio = readVorbis(path, sink, progress, max_sec)) return std::move(*audio);
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) throw ImportError(path + " cannot be opened");
-        throw ImportError(path + " is not a music file the game can read (MP3, OGG Vorbis, FLAC or WAV): " +
-                          sf_strerror(nullptr));
-    }
-    if (info.channels < 1 || info.samplerate <= 0) throw ImportError(path + " has no audio channels");
-    MonoAudio audio;
-    audio.rate_hz = info.samplerate;
-    // SF_COUNT_MAX: a length the reader could not find out; the frames read tell.
-    if (info.frames > 0 && info.frames != SF_COUNT_MAX) {
-        refuseLonger(path, static_cast<size_t>(info.frames), info.samplerate, max_sec);
-        audio.samples.reserve(static_cast<size_t>(info.frames));
-    }
-    std::vector<float> buffer(kBlockFrames * static_cast<size_t>(info.channels));
-    for (;;) {
-        const sf_count_t frames = sf_readf_float(file.get(), buffer.data(), static_cast<sf_count_t>(kBlockFrames));
-        if (frames <= 0) break;
-        for (sf_count_t f = 0; f < frames; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < info.channels; ++c) sum += buffer[static_cast<size_t>(f * info.channels + c)];
-            audio.samples.push_back(sum / static_cast<float>(info.channels));
-        }
-        refuseLonger(path, audio.samples.size(), info.samplerate, max_sec);
-        if (sink) sink(std::span<const float>(buffer.data(), static_cast<size_t>(frames * info.channels)),
-                       info.channels, info.samplerate);
-        if (progress && info.frames > 0 && info.frames != SF_COUNT_MAX)
-            progress(static_cast<double>(audio.samples.size()) / static_cast<double>(info.frames));
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) throw ImportError(path + " is damaged: " + sf_strerror(file.get()));
-    if (progress) progress(1.0);
-    return audio;
+    std::unique_ptr<MusicStream> stream = openMusicStream(path, max_sec);
+    if (sink) stream->setFrameSink(sink);
+    return readWhole(*stream, progress);
 }
 
 }  // namespace songimport

@@ -1,11 +1,13 @@
-// Reading a music file into mono samples: MP3 through the game's own decoder (the engine's audio
-// clips: gapless, 16-bit), so times measured here are times the player hears; OGG Vorbis, FLAC and
-// WAV through libsndfile. A file that cannot be opened or decoded raises ImportError naming the
-// file and the reason.
+// Reading a music file as mono samples: MP3 through the game's own decoder (the engine's: gapless,
+// 16-bit), so times measured here are times the player hears; Ogg Vorbis through libvorbisfile;
+// FLAC and WAV through libsndfile. The import reads music as a stream, block by block, so a long
+// song needs no more memory than a short one; the whole-file readers serve tests and tools. A file
+// that cannot be opened or decoded raises ImportError naming the file and the reason.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,12 +45,37 @@ void checkMusicFile(const std::string& path, double max_sec);
 // True when the file starts like an MP3 (an ID3 tag or an MPEG audio frame header).
 bool looksLikeMp3(const std::string& path);
 
-// The game's decoding of an MP3. max_sec > 0: a file lasting longer is refused as soon as that is
-// known, before it fills memory.
+// Music as mono samples, block by block, from its start; rewind() starts it again.
+class MusicStream {
+public:
+    virtual ~MusicStream() = default;
+    long rate() const { return _rate; }
+    // The file's length in samples when it says so before it is read (0: not known).
+    int64_t announcedSamples() const { return _announced; }
+    // Up to out.size() samples; 0 at the end. Throws ImportError when the file is damaged, or when
+    // it lasts longer than the stream's limit.
+    virtual size_t read(std::span<float> out) = 0;
+    virtual void rewind() = 0;
+    // Sees every block of a non-MP3 file's frames as read (an MP3 is never re-encoded).
+    virtual void setFrameSink(FrameSink sink) { (void)sink; }
+
+protected:
+    long _rate = 0;
+    int64_t _announced = 0;
+};
+
+// A stream over any supported music file. max_sec > 0: a file lasting longer is refused as soon
+// as that is known (at once when the file says its length).
+std::unique_ptr<MusicStream> openMusicStream(const std::string& path, double max_sec = 0);
+// A stream over samples in memory (tests; the analysis of audio already decoded).
+std::unique_ptr<MusicStream> memoryStream(const MonoAudio& audio);
+
+// The game's decoding of a whole MP3. max_sec > 0: a file lasting longer is refused as soon as
+// that is known, before it fills memory.
 MonoAudio decodeMp3(const std::string& path, double max_sec = 0);
 
-// Any supported music file; sink (optional) sees every block of frames of a non-MP3 file as it is
-// read, so it can be encoded without keeping the whole file. progress (optional) gets 0..1.
+// Any supported music file, whole; sink (optional) sees every block of frames of a non-MP3 file as
+// it is read. progress (optional) gets 0..1.
 MonoAudio readMusicFile(const std::string& path, const FrameSink& sink = {},
                         const std::function<void(double)>& progress = {}, double max_sec = 0);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "content/ContentErrors.h"
+#include "sdk/save/AtomicFile.h"
 #include "content/CryptoHelper.h"
 #include "content/NoteGeneration.h"
 #include "engine/platform/Paths.h"
@@ -46,10 +47,24 @@ Bytes readFile(const std::string& path) {
     return bytes;
 }
 
-std::string sha256Hex(const std::vector<const Bytes*>& parts) {
+// The SHA-256 of the files one after another, read in blocks (a song's file is never held whole).
+std::string sha256Hex(const std::vector<std::string>& files) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    for (const Bytes* p : parts) EVP_DigestUpdate(ctx, p->data(), p->size());
+    std::vector<char> block(1 << 16);
+    for (const std::string& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            EVP_MD_CTX_free(ctx);
+            throw ImportError(path + " cannot be opened: " + std::error_code(errno, std::generic_category()).message());
+        }
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+            EVP_DigestUpdate(ctx, block.data(), static_cast<size_t>(in.gcount()));
+        if (in.bad()) {
+            EVP_MD_CTX_free(ctx);
+            throw ImportError(path + " cannot be read");
+        }
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(ctx, digest, &length);
@@ -92,6 +107,13 @@ void checkScoreFile(const std::string& path) {
     if (size > (16u << 20)) throw ImportError(path + " is too big for a MIDI score (over 16 MB)");
 }
 
+// Copies a file into place through the atomic writer, in blocks.
+void copyFileAtomically(const std::string& from, const fs::path& to) {
+    std::string error;
+    int errnum = 0;
+    if (!sdk::copyFileAtomically(to, from, error, &errnum)) throw ImportError(writeFailure(to, errnum, error));
+}
+
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
@@ -117,12 +139,11 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     report("read", 0.0);
     checkMusicFile(path, kLongestSongSec);
     if (!request.scorePath.empty()) checkScoreFile(request.scorePath);
-    const Bytes musicBytes = readFile(path);
     std::optional<Bytes> scoreBytes;
     if (!request.scorePath.empty()) scoreBytes = readFile(request.scorePath);
-    std::vector<const Bytes*> sourceParts{&musicBytes};
-    if (scoreBytes) sourceParts.push_back(&*scoreBytes);
-    const std::string source = sha256Hex(sourceParts);
+    std::vector<std::string> sourceFiles{path};
+    if (scoreBytes) sourceFiles.push_back(request.scorePath);
+    const std::string source = sha256Hex(sourceFiles);
     const std::string fileName = "user_" + source.substr(0, 16);
 
     UserSongListRead list = readUserSongList(request.paths, request.stamp);
@@ -159,26 +180,31 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
         fs::path path;
         ~StagingCleanup() { removeQuietly(path); }
     } cleanup{staging};
-    MonoAudio audio;
-    if (isMp3) {
-        audio = readMusicFile(path, {}, [&](double f) { report("read", 0.45 * f); }, kLongestSongSec);
-    } else {
+    // The music is read as a stream, twice (a measure, then the analysis), so a long song costs no
+    // more memory than a short one.
+    if (!isMp3) {
         Mp3Encoder encoder;
-        MonoAudio original = readMusicFile(
-            path, [&encoder](std::span<const float> frames, int channels, long rate) { encoder.add(frames, channels, rate); },
-            [&](double f) { report("read", 0.35 * f); }, kLongestSongSec);
-        checkLength(path, original.lengthSec());
-        original = MonoAudio{};
+        const std::unique_ptr<MusicStream> original = openMusicStream(path, kLongestSongSec);
+        original->setFrameSink(
+            [&encoder](std::span<const float> frames, int channels, long rate) { encoder.add(frames, channels, rate); });
+        std::vector<float> block(8192);
+        int64_t samples = 0;
+        for (size_t n; (n = original->read(block)) > 0;) {
+            samples += static_cast<int64_t>(n);
+            if (original->announcedSamples() > 0)
+                report("read", 0.25 * std::min(1.0, static_cast<double>(samples) / static_cast<double>(original->announcedSamples())));
+        }
+        checkLength(path, static_cast<double>(samples) / static_cast<double>(original->rate()));
         writeFileAtomically(staging, encoder.finish());
-        audio = decodeMp3(staging.string());
-        report("read", 0.45);
     }
-    const double length = audio.lengthSec();
+    const std::unique_ptr<MusicStream> music = openMusicStream(isMp3 ? path : staging.string(), kLongestSongSec);
+    const MusicMeasure measure = measureMusic(*music, [&](double f) { report("read", (isMp3 ? 0.0 : 0.25) + (isMp3 ? 0.45 : 0.20) * f); });
+    const double length = measure.lengthSec();
     checkLength(path, length);
-    if (peakDb(audio) < kSilentPeakDb) throw ImportError(path + " is silent");
+    if (measure.peak_db < kSilentPeakDb) throw ImportError(path + " is silent");
 
     // ---- analyse --------------------------------------------------------------------------------
-    const Analysis analysis = analyseMusic(audio, [&](double f) { report("analyse", 0.45 + 0.40 * f); });
+    const Analysis analysis = analyseMusic(*music, measure, [&](double f) { report("analyse", 0.45 + 0.40 * f); });
     if (analysis.onsets.size() < kLeastOnsets ||
         static_cast<double>(analysis.onsets.size()) < kLeastOnsetsPerMinute * length / 60.0 || analysis.beat_sec <= 0)
         throw ImportError(path + " has no beat the game can find (too few clear attacks to play to)");
@@ -200,8 +226,7 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
 
     // ---- pack -----------------------------------------------------------------------------------
     report("pack", 0.9);
-    std::vector<double> attacks;
-    for (const OnsetPeak& p : detectOnsetPeaks(audio)) attacks.push_back(p.time_sec);
+    const std::vector<double>& attacks = analysis.attacks_sec;
     for (size_t i = 0; i < chart.size(); ++i) {
         // Read back the way the game reads it: what it generates is what the figures describe.
         const std::vector<double> times = laneZeroTimes(midi, static_cast<Difficulty>(i), "the chart made for " + path);
@@ -214,7 +239,6 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
         f.per_beat = densityPerBeat(chart[i], analysis.beat_sec);
         f.sync_ms = syncFigureMs(times, attacks);
     }
-    audio = MonoAudio{};  // the samples are done with
 
     Bytes packed;
     try {
@@ -243,7 +267,7 @@ ImportResult importSong(const ImportRequest& request, const ImportProgress& prog
     bool listedBefore = false;
     try {
         if (isMp3) {
-            writeFileAtomically(musicFile, musicBytes);
+            copyFileAtomically(path, musicFile);
         } else {
             std::error_code ec;
             fs::rename(staging, musicFile, ec);
@@ -278,11 +302,11 @@ SyncCheck checkChartSync(const std::string& chartPath, const std::string& musicP
     } catch (const std::exception& e) {
         throw ImportError(chartPath + " is not a chart of this game: " + Quillon::Content::describeError(e));
     }
-    const MonoAudio audio = readMusicFile(musicPath);
+    const std::unique_ptr<MusicStream> music = openMusicStream(musicPath);
     // Not the attacks the chart was placed on: those would always agree with it.
-    const std::vector<double> onsets = checkingOnsets(audio);
+    const std::vector<double> onsets = checkingOnsets(*music);
     SyncCheck check;
-    check.length_sec = audio.lengthSec();
+    check.length_sec = measureMusic(*music).lengthSec();
     for (size_t i = 0; i < kChartLevels.size(); ++i) {
         std::vector<double> times;
         try {

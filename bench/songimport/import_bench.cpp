@@ -1,8 +1,9 @@
-// Importing a 4-minute song, as a player would: an MP3 (read, analyse, chart, pack: the MP3 is kept
-// as it is) and a WAV of the same music (plus the encoding to MP3). The music is two of our songs
+// Importing a song, as a player would: MP3s of 1, 4 and 16 minutes (read, analyse, chart, pack: the
+// MP3 is kept as it is) and a WAV of 4 minutes (plus the encoding to MP3). The music is our songs
 // back to back, stereo at 44.1 kHz, made once before the runs. Everything runs on the calling
 // thread: run it under `taskset -c 0` for the one-core figure. Peak memory (the process's maximum
-// resident set) is reported as a counter.
+// resident set above what it held before the import) is reported as a counter: the import reads
+// the music as a stream, so it stays flat from the 1-minute song to the 16-minute one.
 //
 //   taskset -c 0 build/bench/songimport/bench_songimport
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kSongSec = 240.0;
+constexpr double kFourMinutes = 240.0;
 
 fs::path workDir() {
     static const fs::path dir = [] {
@@ -33,16 +34,18 @@ fs::path workDir() {
     return dir;
 }
 
-// The 4-minute music as interleaved stereo frames.
-std::vector<float> fourMinutes() {
+// `seconds` of music as interleaved stereo frames.
+std::vector<float> music(double seconds) {
     std::vector<float> mono;
-    for (const char* name : {"ode_to_joy", "jingle_bells", "sakura"}) {
-        const songimport::MonoAudio a =
-            songimport::decodeMp3((fs::path(BK_SOURCE_DIR) / "assets/songs" / (std::string(name) + ".mp3")).string());
-        mono.insert(mono.end(), a.samples.begin(), a.samples.end());
-        if (mono.size() >= static_cast<size_t>(kSongSec * 44100)) break;
-    }
-    mono.resize(static_cast<size_t>(kSongSec * 44100));
+    const size_t wanted = static_cast<size_t>(seconds * 44100);
+    while (mono.size() < wanted)
+        for (const char* name : {"ode_to_joy", "jingle_bells", "sakura", "oh_susanna", "twinkle"}) {
+            const songimport::MonoAudio a =
+                songimport::decodeMp3((fs::path(BK_SOURCE_DIR) / "assets/songs" / (std::string(name) + ".mp3")).string());
+            mono.insert(mono.end(), a.samples.begin(), a.samples.end());
+            if (mono.size() >= wanted) break;
+        }
+    mono.resize(wanted);
     std::vector<float> stereo(mono.size() * 2);
     for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
     return stereo;
@@ -53,20 +56,18 @@ void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-const fs::path& inputMp3() {
-    static const fs::path path = [] {
-        songimport::Mp3Encoder encoder;
-        encoder.add(fourMinutes(), 2, 44100);
-        fs::path p = workDir() / "four minutes.mp3";
-        writeBytes(p, encoder.finish());
-        return p;
-    }();
-    return path;
+fs::path inputMp3(int minutes) {
+    const fs::path p = workDir() / (std::to_string(minutes) + " minutes.mp3");
+    if (fs::exists(p)) return p;
+    songimport::Mp3Encoder encoder;
+    encoder.add(music(minutes * 60.0), 2, 44100);
+    writeBytes(p, encoder.finish());
+    return p;
 }
 
 const fs::path& inputWav() {
     static const fs::path path = [] {
-        const std::vector<float> frames = fourMinutes();
+        const std::vector<float> frames = music(kFourMinutes);
         fs::path p = workDir() / "four minutes.wav";
         std::ofstream out(p, std::ios::binary);
         auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
@@ -107,7 +108,7 @@ void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void importOnce(benchmark::State& state, const fs::path& music) {
+void importOnce(benchmark::State& state, const fs::path& music, double seconds) {
     engine::Paths::setAssetsDir(fs::path(BK_SOURCE_DIR) / "assets");
     songimport::ImportRequest request;
     request.musicPath = music.string();
@@ -126,19 +127,20 @@ void importOnce(benchmark::State& state, const fs::path& music) {
         peak = std::max(peak, peakMemoryMB() - base);
         state.ResumeTiming();
     }
-    state.counters["song_sec"] = kSongSec;
+    state.counters["song_sec"] = seconds;
     state.counters["import_peak_MB"] = peak;  // above what the process held before the import
 }
 
-void BM_ImportFourMinuteMp3(benchmark::State& state) {
-    const fs::path& music = inputMp3();
-    importOnce(state, music);
+void BM_ImportMp3(benchmark::State& state) {
+    const int minutes = static_cast<int>(state.range(0));
+    const fs::path music = inputMp3(minutes);
+    importOnce(state, music, minutes * 60.0);
 }
-BENCHMARK(BM_ImportFourMinuteMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportMp3)->ArgName("minutes")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ImportFourMinuteWavWithEncoding(benchmark::State& state) {
     const fs::path& music = inputWav();
-    importOnce(state, music);
+    importOnce(state, music, kFourMinutes);
 }
 BENCHMARK(BM_ImportFourMinuteWavWithEncoding)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -68,4 +68,34 @@ ClipResult decodeMp3(std::span<const uint8_t> bytes, const std::string& name, in
 ClipResult scanMp3(std::span<const uint8_t> bytes, const std::string& name);
 ClipResult decodeWav(std::span<const uint8_t> bytes, const std::string& name);
 
+// An MP3 decoded from its file block by block, as decodeMp3 decodes it whole (the same checks
+// first, then the same samples), so a long song needs no more memory than a short one.
+class Mp3Stream {
+public:
+    // The stream at its first frame, or none with an error text naming the file (the same texts
+    // as decodeMp3's, a truncated file included).
+    static std::unique_ptr<Mp3Stream> open(const std::filesystem::path& path, std::string& error);
+    ~Mp3Stream();
+    Mp3Stream(const Mp3Stream&) = delete;
+    Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+    int sampleRate() const { return _sampleRate; }
+    int64_t frames() const { return _frames; }
+    int64_t position() const { return _position; }
+    // Decodes up to `frames` frames of 16-bit interleaved stereo into `stereo`; returns how many
+    // (0 at the end). Fewer than asked before the end: the file is damaged there (see error()).
+    int64_t read(int16_t* stereo, int64_t frames);
+    // Moves to a frame (sample-accurately); false when the decoder cannot.
+    bool seek(int64_t frame);
+    const std::string& error() const;
+
+private:
+    Mp3Stream();
+    struct State;
+    std::unique_ptr<State> _state;
+    int _sampleRate = 0;
+    int64_t _frames = 0;
+    int64_t _position = 0;
+};
+
 }  // namespace engine

@@ -8,11 +8,16 @@
 //
 // A scan (scanMp3) makes the same checks from the frame headers alone and gives the same
 // length, for runs that never play what they load.
+//
+// A stream (Mp3Stream) decodes the same way from the file itself, block by block, for music that
+// need not be held whole: after the same checks, its blocks joined are the decoded clip, sample
+// for sample.
 #include "engine/audio/AudioClip.h"
 
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -51,6 +56,19 @@ off_t seekMemory(void* handle, off_t offset, int whence) {
     return target;
 }
 
+// Or through these from a file of our own, so nothing but mpg123's buffer is held.
+mpg123_ssize_t readFile(void* handle, void* out, std::size_t count) {
+    std::FILE* f = static_cast<std::FILE*>(handle);
+    const std::size_t n = std::fread(out, 1, count, f);
+    return n == 0 && std::ferror(f) ? -1 : static_cast<mpg123_ssize_t>(n);
+}
+
+off_t seekFile(void* handle, off_t offset, int whence) {
+    std::FILE* f = static_cast<std::FILE*>(handle);
+    if (fseeko(f, offset, whence) != 0) return -1;
+    return ftello(f);
+}
+
 void initLibraryOnce() {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
@@ -62,6 +80,19 @@ public:
     explicit Decoder(std::span<const uint8_t> bytes) {
         _reader.data = bytes.data();
         _reader.size = bytes.size();
+        open(readMemory, seekMemory, &_reader);
+    }
+    explicit Decoder(std::FILE* file) { open(readFile, seekFile, file); }
+    ~Decoder() {
+        if (_h) {
+            mpg123_close(_h);
+            mpg123_delete(_h);
+        }
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    void open(mpg123_ssize_t (*read)(void*, void*, std::size_t), off_t (*seek)(void*, off_t, int), void* handle) {
         int err = MPG123_OK;
         _h = mpg123_new(nullptr, &err);
         if (!_h) return;
@@ -71,19 +102,11 @@ public:
         std::size_t count = 0;
         mpg123_rates(&rates, &count);
         for (std::size_t i = 0; i < count; ++i) mpg123_format(_h, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(_h, readMemory, seekMemory, nullptr) != MPG123_OK ||
-            mpg123_open_handle(_h, &_reader) != MPG123_OK) {
+        if (mpg123_replace_reader_handle(_h, read, seek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(_h, handle) != MPG123_OK) {
             fail();
         }
     }
-    ~Decoder() {
-        if (_h) {
-            mpg123_close(_h);
-            mpg123_delete(_h);
-        }
-    }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
 
     bool ok() const { return _h != nullptr && _error.empty(); }
     const std::string& error() const { return _error; }
@@ -105,6 +128,11 @@ public:
             fail();
             return 0;
         }
+        return readFrames(count, out);
+    }
+
+    // Decodes up to count frames from where the decoder stands; returns the frames produced.
+    int64_t readFrames(int64_t count, int16_t* out) {
         auto* bytes = reinterpret_cast<unsigned char*>(out);
         const std::size_t wanted = static_cast<std::size_t>(count) * 4;
         std::size_t got = 0;
@@ -210,5 +238,57 @@ ClipResult decodeMp3(std::span<const uint8_t> bytes, const std::string& name, in
     }
     return {std::make_shared<AudioClip>(name, std::move(pcm), static_cast<int>(rate)), {}};
 }
+
+// ---- Mp3Stream ---------------------------------------------------------------------------------
+
+struct Mp3Stream::State {
+    std::FILE* file = nullptr;
+    std::unique_ptr<Decoder> decoder;
+    ~State() {
+        decoder.reset();
+        if (file) std::fclose(file);
+    }
+};
+
+Mp3Stream::Mp3Stream() : _state(std::make_unique<State>()) {}
+Mp3Stream::~Mp3Stream() = default;
+
+std::unique_ptr<Mp3Stream> Mp3Stream::open(const std::filesystem::path& path, std::string& error) {
+    initLibraryOnce();
+    const std::string name = path.string();
+    std::unique_ptr<Mp3Stream> stream(new Mp3Stream());
+    stream->_state->file = std::fopen(path.c_str(), "rb");
+    if (!stream->_state->file) {
+        error = name + ": the file could not be opened";
+        return nullptr;
+    }
+    stream->_state->decoder = std::make_unique<Decoder>(stream->_state->file);
+    long rate = 0;
+    error = probeMp3(*stream->_state->decoder, name, rate, stream->_frames);
+    if (!error.empty()) return nullptr;
+    stream->_sampleRate = static_cast<int>(rate);
+    if (!stream->seek(0)) {
+        error = name + ": damaged MP3 (" + stream->_state->decoder->error() + ")";
+        return nullptr;
+    }
+    return stream;
+}
+
+bool Mp3Stream::seek(int64_t frame) {
+    frame = std::clamp<int64_t>(frame, 0, _frames);
+    if (mpg123_seek(_state->decoder->handle(), frame, SEEK_SET) != frame) return false;
+    _position = frame;
+    return true;
+}
+
+int64_t Mp3Stream::read(int16_t* stereo, int64_t frames) {
+    frames = std::min(frames, _frames - _position);
+    if (frames <= 0) return 0;
+    const int64_t got = _state->decoder->readFrames(frames, stereo);
+    _position += got;
+    return got;
+}
+
+const std::string& Mp3Stream::error() const { return _state->decoder->error(); }
 
 }  // namespace engine

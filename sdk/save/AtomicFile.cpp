@@ -104,4 +104,44 @@ bool writeFileAtomically(const fs::path& target, const void* data, std::size_t s
     return true;
 }
 
+bool copyFileAtomically(const fs::path& target, const fs::path& source, std::string& error, int* errnum) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return failed(error, errnum, "Cannot read " + source.string(), errno);
+    const fs::path temp = atomicTempPath(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, engine::Paths::kPrivateFileMode);
+    if (fd < 0) {
+        const int cause = errno;
+        ::close(in);
+        return failed(error, errnum, "Cannot write " + temp.string(), cause);
+    }
+    ::fchmod(fd, engine::Paths::kPrivateFileMode);
+    std::vector<char> block(1 << 16);
+    int cause = 0, readCause = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            readCause = errno;
+            break;
+        }
+        if ((cause = writeAll(fd, block.data(), static_cast<std::size_t>(n))) != 0) break;
+    }
+    ::close(in);
+    if (cause == 0 && readCause == 0 && ::fsync(fd) != 0) cause = errno;
+    if (::close(fd) != 0 && cause == 0) cause = errno;
+    if (cause != 0 || readCause != 0) {
+        ::unlink(temp.c_str());
+        if (readCause != 0) return failed(error, errnum, "Cannot read " + source.string(), readCause);
+        return failed(error, errnum, "Cannot write " + temp.string(), cause);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        cause = errno;
+        ::unlink(temp.c_str());
+        return failed(error, errnum, "Cannot replace " + target.string(), cause);
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
 }  // namespace sdk

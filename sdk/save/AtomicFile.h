@@ -18,6 +18,10 @@ namespace sdk {
 bool writeFileAtomically(const std::filesystem::path& target, const void* data, std::size_t size, std::string& error,
                          int* errnum = nullptr);
 
+// The same for a copy of another file, read in blocks, so a large file is never held whole.
+bool copyFileAtomically(const std::filesystem::path& target, const std::filesystem::path& source, std::string& error,
+                        int* errnum = nullptr);
+
 // The temporary name used for target by this process: "<target>.tmp.<pid>".
 std::filesystem::path atomicTempPath(const std::filesystem::path& target);
 
