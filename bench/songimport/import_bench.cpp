@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "engine/platform/Paths.h"
+#include "songimport/AubioLibrary.h"
 #include "songimport/Mp3Encoder.h"
 #include "songimport/MusicFile.h"
 #include "songimport/SongImport.h"
@@ -148,6 +149,9 @@ BENCHMARK(BM_ImportFourMinuteWavWithEncoding)->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The beat tracker's library (and the media libraries it brings) is loaded once per process:
+    // loaded first, it counts in no import's figure.
+    songimport::aubioLibrary();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
