@@ -1,13 +1,11 @@
 // Replay files: names, the scripted-input text, atomic writes.
 #include "progress/Replays.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/store/Json.h"
 #include "sdk/save/AtomicFile.h"
 
 namespace {
@@ -44,11 +42,13 @@ std::string Replays::toJson(const Replay& replay) {
 }
 
 std::optional<Replay> Replays::fromJson(const std::string& text, std::string& error) {
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_array() || j.empty()) {
-        error = "not a JSON array of {\"t\", \"type\"} events";
+    std::string why;
+    const std::optional<nlohmann::json> parsed = engine::json::parseBounded(text, engine::json::kInputScript_bytes, why);
+    if (!parsed || !parsed->is_array() || parsed->empty()) {
+        error = "not a JSON array of {\"t\", \"type\"} events" + (parsed ? std::string() : " (" + why + ")");
         return std::nullopt;
     }
+    const nlohmann::json& j = *parsed;
     Replay replay;
     for (size_t i = 0; i < j.size(); ++i) {
         const auto& e = j[i];
@@ -93,15 +93,12 @@ bool Replays::exists(const std::string& fileName, const std::string& difficulty,
 std::optional<Replay> Replays::load(const std::string& fileName, const std::string& difficulty, Kind kind) {
     const std::filesystem::path file = path(fileName, difficulty, kind);
     if (!exists(fileName, difficulty, kind)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        engine::Log::error("Cannot read the replay " + file.string());
+    std::string text, error;
+    if (!engine::json::readText(file, engine::json::kInputScript_bytes, text, error)) {
+        engine::Log::error("Cannot read the replay " + file.string() + ": " + error);
         return std::nullopt;
     }
-    std::string error;
-    std::optional<Replay> replay = fromJson(text.str(), error);
+    std::optional<Replay> replay = fromJson(text, error);
     if (!replay) engine::Log::error("The replay " + file.string() + " cannot be used: " + error);
     return replay;
 }

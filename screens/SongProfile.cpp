@@ -58,11 +58,13 @@ SongProfilePtr readEntry(const Json& entry, std::string& why) {
 
 SongListReadResult parseSongProfiles(std::string_view jsonText, const std::string& what) {
     SongListReadResult result;
-    const Json root = Json::parse(jsonText, nullptr, false);
-    if (root.is_discarded()) {
-        fail(result, "Song list " + what + " is not valid JSON; no songs to show");
+    std::string why;
+    std::optional<Json> parsed = engine::json::parseBounded(jsonText, engine::json::kDocument_bytes, why);
+    if (!parsed) {
+        fail(result, "Song list " + what + " is not valid JSON (" + why + "); no songs to show");
         return result;
     }
+    const Json root = std::move(*parsed);
     if (!root.is_array()) {
         fail(result, "Song list " + what + " is not a list of songs; no songs to show");
         return result;

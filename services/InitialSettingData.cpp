@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "engine/store/Json.h"
+
 namespace Quillon::Utils {
 namespace {
 
@@ -30,12 +32,10 @@ void take(const Json& j, const char* key, bool& field) {
 std::optional<InitialSettingData> InitialSettingData::FromJson(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
         return std::nullopt;
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw SettingsFormatError(e.what());
-    }
+    std::string why;
+    std::optional<Json> parsed = engine::json::parseBounded(text, engine::json::kDocument_bytes, why);
+    if (!parsed) throw SettingsFormatError(why);
+    const Json j = std::move(*parsed);
     if (j.is_null()) return std::nullopt;
     if (!j.is_object()) throw SettingsFormatError(std::string("the settings are a JSON ") + j.type_name() + ", not an object");
 

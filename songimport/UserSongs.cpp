@@ -21,6 +21,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/platform/DiskProblem.h"
 #include "engine/platform/Paths.h"
+#include "engine/store/Json.h"
 #include "sdk/save/AtomicFile.h"
 #include "songimport/MusicFile.h"
 #include "songimport/MusicTags.h"
@@ -116,14 +117,16 @@ namespace {
 UserSongListRead readListUnlocked(const UserSongPaths& paths, const std::string& stamp, bool putAside) {
     UserSongListRead result;
     const fs::path file = paths.listFile();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return result;  // no songs of the player's yet
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
-    const json root = json::parse(text.str(), nullptr, false);
+    std::error_code missing;
+    if (!fs::exists(fs::symlink_status(file, missing))) return result;  // no songs of the player's yet
+    std::string text, why;
+    std::optional<json> parsed;
+    if (engine::json::readText(file, engine::json::kDocument_bytes, text, why))
+        parsed = engine::json::parseBounded(text, engine::json::kDocument_bytes, why);
+    static const json kNothing;
+    const json& root = parsed ? *parsed : kNothing;
     std::vector<std::string> problems;
-    if (root.is_discarded()) problems.push_back("is not valid JSON");
+    if (!parsed) problems.push_back("is not valid JSON (" + why + ")");
     else if (!root.is_array()) problems.push_back("is not a list of songs");
     else {
         for (size_t i = 0; i < root.size(); ++i) {
@@ -135,7 +138,11 @@ UserSongListRead readListUnlocked(const UserSongPaths& paths, const std::string&
                 continue;
             }
             song.fileName = e["fileName"];
-            song.name = cleanSongName(e.value("name", song.fileName));
+            // A name that is not text is a damaged entry, not a lost song: it keeps its file name.
+            const auto name = e.find("name");
+            if (name != e.end() && !name->is_string())
+                problems.push_back("entry " + std::to_string(i) + " has a name that is not text");
+            song.name = cleanSongName(name != e.end() && name->is_string() ? name->get<std::string>() : song.fileName);
             if (e.contains("artist") && e["artist"].is_string() && !e["artist"].get<std::string>().empty())
                 song.artist = cleanSongName(e["artist"].get<std::string>());
             if (e.contains("difficulty") && e["difficulty"].is_string()) {

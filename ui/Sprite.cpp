@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Texture.h"
+#include "engine/store/Json.h"
 
 namespace ui {
 namespace {
@@ -45,9 +46,12 @@ Atlas* Atlas::load(const std::string& jsonPath) {
     atlas->_name = jsonPath;
     const std::filesystem::path file = engine::Paths::assetsDir() / jsonPath;
     try {
-        std::ifstream in(file);
-        if (!in) throw std::runtime_error("cannot open the file");
-        const nlohmann::json j = nlohmann::json::parse(in);
+        std::string text, why;
+        std::optional<nlohmann::json> parsed;
+        if (!engine::json::readText(file, engine::json::kDocument_bytes, text, why) ||
+            !(parsed = engine::json::parseBounded(text, engine::json::kDocument_bytes, why)))
+            throw std::runtime_error(why);
+        const nlohmann::json& j = *parsed;
         atlas->_texturePath = j.value("texture", std::string());
         atlas->_width = num(j, "width");
         atlas->_height = num(j, "height");

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Keys.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/Json.h"
 
 namespace engine {
 namespace {
@@ -21,21 +22,18 @@ size_t g_next = 0;
 }  // namespace
 
 bool ScriptedInput::loadFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {  // reading a folder as a stream throws
-        Log::error("The input script " + path + " is a folder");
+    std::string text, why;
+    if (!json::readText(path, json::kInputScript_bytes, text, why)) {
+        Log::error(why == "it is a folder" ? "The input script " + path + " is a folder"
+                                           : "Cannot read the input script " + path + ": " + why);
         return false;
     }
-    std::ifstream in(path);
-    if (!in) {
-        Log::error("Cannot read the input script " + path);
+    const std::optional<nlohmann::json> parsed = json::parseBounded(text, json::kInputScript_bytes, why);
+    if (!parsed) {
+        Log::error("The input script " + path + " is not a JSON array of {\"t\", \"type\"} events (" + why + ")");
         return false;
     }
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!in.good() && !in.eof()) {
-        Log::error("Cannot read the input script " + path);
-        return false;
-    }
+    const nlohmann::json& j = *parsed;
     if (!j.is_array()) {
         Log::error("The input script " + path + " is not a JSON array of {\"t\", \"type\"} events");
         return false;

@@ -5,6 +5,16 @@
 //     SongProfile song;                                  // defaults in the record
 //     engine::json::read(j, "name", song.name);          // kept when "name" is missing
 //     song.canPlay = engine::json::get(j, "canPlay", false);
+//
+// Every document from outside the game (a file, a download, a message) is parsed through
+// parseBounded, which refuses it before anything walks it: beyond a size fit for its kind, or
+// nested deeper than kMaxDepth levels (printing or copying a value walks it recursively, and
+// 80,000 levels are enough to overflow the stack). A number too large for a double is refused
+// naming the key it stands under.
+//
+//     std::string why;
+//     if (auto j = engine::json::parseBounded(text, engine::json::kPushMessage_bytes, why)) ...
+//     else log("... is not a message (" + why + ")");
 #pragma once
 
 #include <filesystem>
@@ -57,10 +67,25 @@ bool read(const Json& j, std::string_view key, T& field) {
     }
 }
 
+// How deep a document from outside may nest (an array or an object is one level).
+inline constexpr int kMaxDepth = 256;
+// How large a document from outside may be, by kind.
+inline constexpr size_t kRemoteConfig_bytes = 256 * 1024;
+inline constexpr size_t kPushMessage_bytes = 64 * 1024;
+inline constexpr size_t kInputScript_bytes = 16 * 1024 * 1024;  // input scripts and replays
+inline constexpr size_t kDocument_bytes = 16 * 1024 * 1024;     // any other (settings, lists)
+
+// The parsed text, or nullopt with why set: larger than maxBytes, nested deeper than
+// kMaxDepth, not JSON (the parser's message), or a number out of range (naming its key).
+std::optional<Json> parseBounded(std::string_view text, size_t maxBytes, std::string& why);
+// The whole file as text, refused without reading it when it is larger than maxBytes, or not
+// a regular file (a folder, a device, a pipe). False with why set.
+bool readText(const std::filesystem::path& path, size_t maxBytes, std::string& text, std::string& why);
+
 // The parsed text, or nullopt with an error logged naming what (a file name, a URL).
-std::optional<Json> parse(std::string_view text, std::string_view what);
+std::optional<Json> parse(std::string_view text, std::string_view what, size_t maxBytes = kDocument_bytes);
 // The parsed file, or nullopt with an error logged naming the file (missing, unreadable,
-// not JSON).
-std::optional<Json> readFile(const std::filesystem::path& path);
+// too large, not JSON).
+std::optional<Json> readFile(const std::filesystem::path& path, size_t maxBytes = kDocument_bytes);
 
 }  // namespace engine::json

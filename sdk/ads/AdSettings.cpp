@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include "engine/store/Json.h"
 
 namespace sdk::ads {
 namespace {
@@ -112,7 +115,10 @@ const char* answerName(Answer answer) {
 std::optional<AdSettings> AdSettings::parse(std::string_view text, std::string& errorText) {
     AdSettings s;
     try {
-        const Json root = Json::parse(text);
+        std::string why;
+        std::optional<Json> parsed = engine::json::parseBounded(text, engine::json::kDocument_bytes, why);
+        if (!parsed) throw Refused{"not JSON that can be used: " + why};
+        const Json root = std::move(*parsed);
         if (!root.is_object()) throw Refused{"the settings must be a JSON object"};
         checkKeys(root, "", {"interstitial", "rewarded_video", "banner", "seed", "viewer_closes"});
         kind(root, "interstitial", s.interstitial, {"close_after_sec"}, [&](const Json& j, const std::string& path) {

@@ -5,16 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/store/Json.h"
 #include "engine/store/SettingsStore.h"
 #include "sdk/cloud/CloudApp.h"
 
@@ -92,8 +91,10 @@ struct Picked {
 };
 
 std::optional<Message> parseMessage(const std::string& text, std::string& topic, std::string& why) {
+    const std::optional<nlohmann::json> parsed = engine::json::parseBounded(text, engine::json::kPushMessage_bytes, why);
+    if (!parsed) return std::nullopt;
+    const nlohmann::json& j = *parsed;
     try {
-        const nlohmann::json j = nlohmann::json::parse(text);
         if (!j.is_object()) {
             why = "not a JSON object";
             return std::nullopt;
@@ -124,12 +125,12 @@ void pickUp(Picked& picked) {
         if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        in.close();
-        std::string topic, why;
-        if (auto m = parseMessage(text.str(), topic, why)) {
+        // A message too large, too deep or unreadable is moved aside like any other that is
+        // not one: left in the inbox, it would be picked up again at every start.
+        std::string text, topic, why;
+        std::optional<Message> m;
+        if (engine::json::readText(file, engine::json::kPushMessage_bytes, text, why)) m = parseMessage(text, topic, why);
+        if (m) {
             picked.messages.emplace_back(std::move(*m), topic);
             fs::remove(file, ec);
         } else {

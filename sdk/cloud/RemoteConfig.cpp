@@ -9,11 +9,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/SystemClock.h"
 #include "engine/platform/Requests.h"
+#include "engine/store/Json.h"
 #include "engine/store/SettingsStore.h"
 #include "sdk/analytics/Params.h"
 #include "sdk/cloud/CloudApp.h"
@@ -111,14 +114,21 @@ void loadLocked(State& s) {
     if (s.loaded) return;
     s.loaded = true;
     engine::SettingsStore& store = engine::SettingsStore::shared();
+    // Kept by an earlier run from what a server sent: read within the same bounds.
+    auto parseKept = [](const std::string& text) {
+        std::string why;
+        std::optional<nlohmann::json> j = engine::json::parseBounded(text, engine::json::kDocument_bytes, why);
+        if (!j) throw std::runtime_error(why);
+        return std::move(*j);
+    };
     try {
         if (const std::string text = store.getString(kActiveKey); !text.empty()) {
-            const nlohmann::json j = nlohmann::json::parse(text);
+            const nlohmann::json j = parseKept(text);
             s.active = fromJson(j.value("values", nlohmann::json::object()));
             s.activeTime_ms = j.value("time_ms", int64_t{0});
         }
         if (const std::string text = store.getString(kFetchedKey); !text.empty()) {
-            const nlohmann::json j = nlohmann::json::parse(text);
+            const nlohmann::json j = parseKept(text);
             s.fetched.source = j.value("source", "");
             s.fetched.time_ms = j.value("time_ms", int64_t{0});
             s.fetched.values = fromJson(j.value("values", nlohmann::json::object()));
@@ -164,17 +174,17 @@ void download(Download& d) {
         d.error = r.error;
         return;
     }
-    try {
-        const nlohmann::json j = nlohmann::json::parse(r.body);
-        if (!j.is_object()) {
-            d.error = "the remote configuration " + net::redactedUrl(d.source) + " is not a JSON object";
-            return;
-        }
-        d.values = fromJson(j);
-    } catch (const std::exception& e) {
-        d.error = "the remote configuration " + net::redactedUrl(d.source) + " is not JSON: " + e.what();
+    std::string why;
+    const std::optional<nlohmann::json> j = engine::json::parseBounded(r.body, engine::json::kRemoteConfig_bytes, why);
+    if (!j) {
+        d.error = "the remote configuration " + net::redactedUrl(d.source) + " is not JSON the game can use: " + why;
         return;
     }
+    if (!j->is_object()) {
+        d.error = "the remote configuration " + net::redactedUrl(d.source) + " is not a JSON object";
+        return;
+    }
+    d.values = fromJson(*j);
     engine::SettingsStore::shared().setString(kFetchedKey, keptText(d.values, d.requested_ms, &d.source));
 }
 

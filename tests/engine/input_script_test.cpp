@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "engine_fixture.h"
 #include "engine/input/ScriptedInput.h"
 
@@ -56,6 +58,34 @@ TEST_F(ScriptedInputTest, BadEventsAreRefusedWithTheFileAndTheReason) {
     LogCapture log;
     EXPECT_FALSE(ScriptedInput::loadFile("/no/such/script.json"));
     EXPECT_TRUE(log.contains("Cannot read the input script /no/such/script.json"));
+}
+
+// Bounded before anything is walked: a script nested deeper than 256 levels (printing its bad
+// event would overflow the stack), a file over 16 MB (not read at all), and a pipe (which
+// would hold the start for ever) are refused with the reason.
+TEST_F(ScriptedInputTest, ScriptsTooDeepTooLargeOrNotFilesAreRefusedUnread) {
+    const std::string deep = write("[{\"t\": 1, \"type\": \"down\", \"x\": " + std::string(80000, '[') +
+                                   std::string(80000, ']') + "}]");
+    const std::string large = write("");
+    std::filesystem::resize_file(large, 17u * 1024 * 1024);
+    const std::string pipe = write("");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {deep, "nests deeper than 256 levels"},
+        {large, "larger than 16 MB"},
+        {pipe, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(ScriptedInput::loadFile(c.path)) << c.path;
+        EXPECT_TRUE(log.contains(c.path)) << log.all();
+        EXPECT_TRUE(log.contains(c.why)) << c.why << ": " << log.all();
+        std::filesystem::remove(c.path);
+    }
 }
 
 TEST_F(ScriptedInputTest, EventsLandOnTheirFrameWithThePointerMovedFirst) {

@@ -2,6 +2,8 @@
 // texts that cannot be read or parsed give a clear error naming them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/core/Log.h"
@@ -83,4 +85,60 @@ TEST(Json, UnreadableFilesAndTextsNameTheirSource) {
     log.clear();
     EXPECT_FALSE(engine::json::parse("[1,", "the remote config").has_value());
     EXPECT_TRUE(log.contains("Cannot parse JSON in the remote config"));
+}
+
+// A document from outside is refused before anything walks it: past its size, past 256 levels
+// of nesting (80,000 levels overflow the stack when printed), or with a number too large for a
+// double, named by its key.
+TEST(Json, DocumentsFromOutsideAreBoundedInSizeAndDepth) {
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const struct {
+        const char* what;
+        std::string text;
+        size_t maxBytes;
+        const char* why;  // "" when it parses
+    } cases[] = {
+        {"256 levels", nested(256), engine::json::kDocument_bytes, ""},
+        {"257 levels", nested(257), engine::json::kDocument_bytes, "it nests deeper than 256 levels"},
+        {"80,000 levels", nested(80000), engine::json::kDocument_bytes, "it nests deeper than 256 levels"},
+        {"objects count too", std::string("{\"a\":").append(300, '[') + std::string(300, ']') + "}",
+         engine::json::kDocument_bytes, "it nests deeper than 256 levels"},
+        {"brackets in texts do not", "[\"" + std::string(1000, '[') + "\"]", engine::json::kDocument_bytes, ""},
+        {"at the size", "[" + std::string(1022, ' ') + "]", 1024, ""},
+        {"past the size", "[" + std::string(1023, ' ') + "]", 1024, "it is larger than 1 KB"},
+        {"a number out of range", R"({"salt": "a", "content_password": 0.11e999})", engine::json::kDocument_bytes,
+         "the number under \"content_password\" is out of range"},
+        {"not JSON", "[1,", engine::json::kDocument_bytes, "parse error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto j = engine::json::parseBounded(c.text, c.maxBytes, why);
+        EXPECT_EQ(j.has_value(), !*c.why) << why;
+        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+TEST(Json, FilesAreReadWithinTheirSizeAndOnlyWhenTheyAreFiles) {
+    bktest::TempDir dir;
+    std::ofstream(dir / "small.json") << "[1]";
+    std::ofstream(dir / "large.json") << std::string(2048, ' ');
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);  // no writer: opening it must not wait
+    const struct {
+        const char* name;
+        const char* why;  // "" when it reads
+    } cases[] = {
+        {"small.json", ""},
+        {"large.json", "it is larger than 1 KB"},
+        {"pipe.json", "it is not a regular file"},
+        {"", "it is a folder"},
+        {"missing.json", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text, why;
+        EXPECT_EQ(engine::json::readText(dir / c.name, 1024, text, why), !*c.why) << why;
+        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        else EXPECT_EQ(text, "[1]");
+    }
 }

@@ -61,6 +61,44 @@ TEST_F(MessagingTest, InboxMessagesReachListenersOnTheSdkThreadForSubscribedTopi
     EXPECT_TRUE(log.contains("Push message " + (inbox / "4.json").string() + " is not a message")) << log.all();
 }
 
+// Left in the inbox, a message that cannot be read would be met again at every start: one
+// too large or nested too deep (its data printed would overflow the stack) is set aside
+// before anything walks it, and the good message beside it still arrives.
+TEST_F(MessagingTest, MessagesTooLargeOrTooDeepAreSetAsideUnwalked) {
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');  // within 64 KB
+    const struct {
+        const char* file;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"1.json", R"({"topic": "TestTopic", "data": {"deep": )" + deep + "}}", "it nests deeper than 256 levels"},
+        {"2.json", R"({"topic": "TestTopic", "data": {"big": ")" + std::string(70 * 1024, 'x') + "\"}}",
+         "it is larger than 64 KB"},
+    };
+    for (const auto& c : cases) drop(c.file, c.text);
+    drop("3.json", R"({"topic": "TestTopic", "data": {"fine": [[["yes"]]]}})");
+    Messaging::Subscribe("TestTopic");
+    std::vector<Message> got;
+    engine::LogCapture log;
+    const int id = Messaging::AddMessageReceived([&](const Message& m) {
+        std::lock_guard lock(mutex);
+        got.push_back(m);
+    });
+    ASSERT_TRUE(framesUntil([&] {
+        std::lock_guard lock(mutex);
+        return !got.empty();
+    }));
+    Messaging::RemoveMessageReceived(id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].data, (std::vector<std::pair<std::string, std::string>>{{"fine", R"([[["yes"]]])"}}));
+    for (const auto& c : cases) {
+        EXPECT_FALSE(fs::exists(inbox / c.file)) << c.file;
+        EXPECT_TRUE(fs::exists(inbox / "rejected" / c.file)) << c.file;
+        EXPECT_TRUE(log.contains("Push message " + (inbox / c.file).string() + " is not a message (" + c.why))
+            << log.all();
+    }
+}
+
 TEST_F(MessagingTest, TheTokenArrivesOnceAndIsTheInstallsOwn) {
     std::vector<std::string> tokens;
     auto listen = [&] {

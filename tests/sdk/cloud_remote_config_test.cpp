@@ -104,6 +104,7 @@ TEST_F(RemoteConfigTest, ADocumentThatCannotBeUsedLeavesTheValuesWithOneWarning)
     slow.setDocument("/slow.json", R"({"quillon_test_value": "too late"})");
     slow.delayAnswers(std::chrono::milliseconds(600));
     App::standIn().fetchTimeout_sec = 0.2;
+    RemoteConfig::SetSettings({.isDeveloperMode = true});  // more cases than downloads an hour allows
     RemoteConfig::SetDefaults({{"quillon_test_value", std::string("default value")}});
     const fs::path missing = dir.path() / "missing.json";
     const struct {
@@ -113,6 +114,10 @@ TEST_F(RemoteConfigTest, ADocumentThatCannotBeUsedLeavesTheValuesWithOneWarning)
         {missing.string(), "Cannot read " + missing.string() + ": No such file or directory"},
         {document("{\"quillon_test_value\": ").string(), "is not JSON"},
         {document("[1, 2]").string(), "is not a JSON object"},
+        // Refused before anything walks it (a value is printed as text when it is read).
+        {document("{\"a\": " + std::string(80000, '[') + std::string(80000, ']') + "}").string(),
+         "nests deeper than 256 levels"},
+        {document("{\"a\": \"" + std::string(300 * 1024, 'x') + "\"}").string(), "larger than 256 KB"},
         {server.url("/absent.json"), "HTTP 404"},
         {slow.url("/slow.json"), "timed out"},
     };

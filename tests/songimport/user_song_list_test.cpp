@@ -83,12 +83,19 @@ TEST_F(UserSongListTest, ADamagedListIsPutAsideWithItsSoundEntriesKept) {
         {"a path for a name", R"([{"fileName": "user_a"}, {"fileName": "../../settings.db"}, {"fileName": "user_c"}])", 2,
          "entry 1 has no usable fileName"},
         {"a repeated song", R"([{"fileName": "user_a"}, {"fileName": "user_a"}])", 1, "repeats user_a"},
+        // Names that are not text: the songs stay, under their file names.
+        {"a number for a name", R"([{"fileName": "user_a", "name": 7}, {"fileName": "user_b", "name": "B"}])", 2,
+         "entry 0 has a name that is not text"},
+        {"null and true for names", R"([{"fileName": "user_a", "name": null}, {"fileName": "user_b", "name": true}])",
+         2, "entry 1 has a name that is not text"},
+        {"nested too deep", nullptr, 0, "nests deeper than 256 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(paths.dataDir);
         fs::create_directories(paths.dataDir);
-        std::ofstream(paths.listFile()) << c.text;
+        const std::string listText = c.text ? c.text : std::string(80000, '[') + std::string(80000, ']');
+        std::ofstream(paths.listFile()) << listText;
         const UserSongListRead read = readUserSongList(paths, "20260101-120000");
         EXPECT_EQ(read.songs.size(), c.songs);
         EXPECT_NE(read.error.find(paths.listFile().string()), std::string::npos) << read.error;
@@ -96,7 +103,7 @@ TEST_F(UserSongListTest, ADamagedListIsPutAsideWithItsSoundEntriesKept) {
         // Kept aside byte for byte and named in the error; the sound entries are the list now.
         const fs::path kept = paths.listFile().string() + ".damaged-20260101-120000";
         EXPECT_EQ(read.keptAs, kept);
-        EXPECT_EQ(text(kept), c.text);
+        EXPECT_EQ(text(kept), listText);
         EXPECT_NE(read.error.find(kept.string()), std::string::npos);
         const UserSongListRead again = readUserSongList(paths, "later");
         EXPECT_TRUE(again.error.empty()) << again.error;
