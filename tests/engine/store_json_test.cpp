@@ -115,7 +115,9 @@ TEST(Json, DocumentsFromOutsideAreBoundedInSizeAndDepth) {
         std::string why;
         const auto j = engine::json::parseBounded(c.text, c.maxBytes, why);
         EXPECT_EQ(j.has_value(), !*c.why) << why;
-        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        if (*c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
     }
 }
 
@@ -138,7 +140,10 @@ TEST(Json, FilesAreReadWithinTheirSizeAndOnlyWhenTheyAreFiles) {
         SCOPED_TRACE(c.name);
         std::string text, why;
         EXPECT_EQ(engine::json::readText(dir / c.name, 1024, text, why), !*c.why) << why;
-        if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
-        else EXPECT_EQ(text, "[1]");
+        if (*c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(text, "[1]");
+        }
     }
 }
