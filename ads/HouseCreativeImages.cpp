@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Url.h"
 #include "engine/render/Texture.h"
 #include "sdk/ads/HouseCreatives.h"
 #include "services/GameInitialManager.h"
@@ -34,8 +35,8 @@ State& S() {
     return s;
 }
 
-// A URL as the log shows it: without its query, which may carry tokens.
-std::string shown(const std::string& url) { return url.substr(0, url.find('?')); }
+// A URL as the log shows it: without its credentials, query and fragment.
+std::string shown(const std::string& url) { return engine::url::redacted(url); }
 
 bool isUrl(const std::string& s) { return s.find("://") != std::string::npos; }
 

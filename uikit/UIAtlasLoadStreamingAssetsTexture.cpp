@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/platform/Url.h"
 #include "engine/render/Texture.h"
 
 namespace {
@@ -84,7 +85,7 @@ engine::Routine UIAtlasLoadStreamingAssetsTexture::_LoadAtlasTextureFromStream(
                                           arrival->error = error;
                                           arrival->done = true;
                                       });
-    });
+    }, engine::Limits::picture());
     auto arrived = engine::waitUntil([arrival] { return arrival->done; });
     co_await arrived;
 
@@ -95,7 +96,7 @@ engine::Routine UIAtlasLoadStreamingAssetsTexture::_LoadAtlasTextureFromStream(
         const std::string why = !arrival->error.empty() ? arrival->error
                                 : !_dyMat ? "no material asset \"" + _atlas->s_loadMaterialDynamicPath + "\""
                                           : "no texture";
-        engine::Log::error("Load Atlas Error: " + why + "\n" + url);
+        engine::Log::error("Load Atlas Error: " + why + "\n" + engine::url::redacted(url));
         co_return;
     }
     _atlas->b_loadedTextureDynamic = true;

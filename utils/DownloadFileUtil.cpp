@@ -39,6 +39,11 @@ engine::Routine DownloadFileUtil::OnDownloadFileRoutine(std::string url, ResultC
     for (;;) {
         if (request->isDone()) {
             // An error shows only once the request is done: it fails the attempt as a stall does.
+            // Refused for its size, it would be refused again: no retry.
+            if (request->refused()) {
+                if (resultCallback) resultCallback(nullptr);
+                co_return;
+            }
             if (isFailDownload || !request->error().empty()) {
                 RetryAttempDownloadFile(url, std::move(resultCallback), std::move(processCallback), secondTimeout,
                                         isCacheWWW, maxRetry, retryCount);

@@ -6,7 +6,7 @@
 // secondTimeout × 10 such polls in a row fail the attempt (time-out 5: the 51st), and every
 // 21st such poll pauses 0.05 s first. A failed attempt (stalled, or finished with an error) is
 // tried again at once up to maxRetry times (default 3: four tries in all); then the result
-// callback gets none. A finished request is handed to the result callback and, with
+// callback gets none. A download refused for its size is not tried again. A finished request is handed to the result callback and, with
 // isCacheWWW, kept by the resource loader, which answers the next download of that URL at once.
 //
 // The stall limit counts polls, not seconds: at 60 frames a second, 51 polls are 0.85 s plus

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/platform/Url.h"
 #include "engine/render/ImageCodec.h"
 #include "sdk/save/AtomicFile.h"
 #include "utils/DownloadFileUtil.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr float kTextureTimeout = 5;
 constexpr int kTextureMaxRetry = 3;
 
-// A URL as the log may show it: without its query, which may carry tokens.
-std::string shownUrl(const std::string& url) { return url.substr(0, url.find('?')); }
+// A URL as the log may show it: without its credentials, query and fragment.
+std::string shownUrl(const std::string& url) { return engine::url::redacted(url); }
 
 bool usable(const TextureRef& texture) { return texture && texture->get() && !texture->destroyed(); }
 
@@ -266,8 +267,10 @@ bool ResourceLoaderManager::CheckExistCacheFile(const std::string& file) const {
 void ResourceLoaderManager::SaveToLocalCacheFile(const TextureRef& texture, const std::string& file) {
     if (!usable(texture)) return;
     auto pixels = std::make_shared<engine::DecodedImage>();
-    if (!engine::pixelsOf(*texture->get(), *pixels)) {
-        engine::Log::error("Cannot keep a copy of " + texture->get()->path() + ": its pixels are gone");
+    // An SVG waiting for its first draw (headless), or an image whose pixels went to the GPU, is
+    // rasterised (or read) again for the copy.
+    if (!texture->get()->ensurePixels() || !engine::pixelsOf(*texture->get(), *pixels)) {
+        engine::Log::error("Cannot keep a copy of " + shownUrl(texture->get()->path()) + ": its pixels are gone");
         return;
     }
     const fs::path path = GetPathFileCache(file);  // makes the writable folder (owner only)
@@ -299,7 +302,7 @@ void ResourceLoaderManager::DisposeWWW(const std::string& url, const WebRequestR
         dicTextureLoader.erase(url);
         dicResourceLoader.erase(url);
     } catch (const std::exception& e) {
-        engine::Log::error("Unload Resource Exception:" + url + e.what());
+        engine::Log::error("Unload Resource Exception:" + shownUrl(url) + e.what());
     }
 }
 

@@ -1,12 +1,13 @@
 #include "utils/WebRequest.h"
 
+#include "engine/platform/Url.h"
 #include "engine/render/ImageCodec.h"
 
 namespace Quillon::Utils {
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     std::shared_ptr<WebRequest> request(new WebRequest(url));
-    request->_request = engine::Requests::get(std::move(url));
+    request->_request = engine::Requests::get(std::move(url), nullptr, engine::Limits::picture());
     return request;
 }
 
@@ -14,6 +15,8 @@ const std::string& WebRequest::error() const {
     static const std::string none;
     return _request ? _request->error() : none;
 }
+
+bool WebRequest::refused() const { return _request && _request->refused(); }
 
 const std::vector<std::uint8_t>& WebRequest::bytes() const {
     static const std::vector<std::uint8_t> none;
@@ -35,7 +38,7 @@ void WebRequest::decodeTexture(TextureCallback done) {
         // large SVG takes a whole frame or more to rasterise.
         // Named without the URL's query, which may carry tokens; the reason alone is kept (the
         // loader's line names the URL).
-        const std::string key = _url.substr(0, _url.find('?'));
+        const std::string key = engine::url::redacted(_url);
         engine::Textures::decodeAsync(
             key, data, 0, 0, [self, key](std::unique_ptr<engine::Texture> texture, const std::string& error) {
                 if (self->_disposed) return;
@@ -65,7 +68,9 @@ void WebRequest::decodeTexture(TextureCallback done) {
         [work, self] {
             if (self->_disposed) return;
             if (work->ok)
-                self->finishDecode(std::make_shared<RemoteTexture>(engine::textureFromPixels(self->_url, std::move(work->pixels))), {});
+                self->finishDecode(std::make_shared<RemoteTexture>(
+                                       engine::textureFromPixels(engine::url::redacted(self->_url), std::move(work->pixels))),
+                                   {});
             else
                 self->finishDecode(nullptr, work->error);
         });

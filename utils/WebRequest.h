@@ -3,7 +3,9 @@
 // transfer runs on a worker; completion is seen on the main thread).
 //
 // The image is decoded once, when first asked for, on a worker (the frame goes on): a PNG, or
-// any other format the engine reads (an SVG at its own size). Main thread.
+// any other format the engine reads (an SVG at its own size). What arrives is a picture: a few
+// MB at most (engine::Limits::picture), and no more pixels than engine::kMaxPicturePixels, which
+// is checked from the image's header before any pixel is decoded. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,8 @@ public:
     float progress() const { return _request ? _request->progress() : 0.0f; }
     // "" until done, and on success.
     const std::string& error() const;
+    // Failed for its size (a picture may have a few MB): asking again would get the same.
+    bool refused() const;
     const std::vector<std::uint8_t>& bytes() const;
 
     // The image of the bytes: at once when decoded already, else after decoding (on a later

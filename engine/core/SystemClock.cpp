@@ -45,6 +45,10 @@ int64_t SystemClock::tickCount_ms() {
 
 int64_t SystemClock::unixTime_ms() {
     if (Engine::headless()) return g_headlessStart_ms.load(std::memory_order_relaxed) + virtual_ms();
+    return storedTime_ms();
+}
+
+int64_t SystemClock::storedTime_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }

@@ -22,6 +22,10 @@ public:
     // The calendar time a headless run starts at (the game's --start-time).
     static void setHeadlessStart_ms(int64_t unixTime_ms);
     static int64_t headlessStart_ms();
+    // Milliseconds since the Unix epoch on the real calendar, headless too: only for the age of
+    // something kept on disk across runs (a cache's expiry), never for what a run shows, writes
+    // or decides about itself.
+    static int64_t storedTime_ms();
     // The calendar time now, for names of files and backups (headless: UTC of unixTime_ms).
     static std::tm calendarTime();
     // 64 random bits for ids.

@@ -218,14 +218,22 @@ bool gamesOwnEntry(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;  // cached pictures
 }
 
+// Made absolute once, here: a relative folder would read differently after a change of the
+// working folder, and cannot be written as a file:// URL (the streamed atlas, the advert pictures).
+fs::path absoluteOf(const fs::path& dir) {
+    std::error_code ec;
+    fs::path absolute = dir.empty() ? dir : fs::absolute(dir, ec);
+    return ec ? dir : absolute;
+}
+
 }  // namespace
 
 const fs::path& Paths::assetsDir() {
-    if (g_assets.empty()) g_assets = findAssets();
+    if (g_assets.empty()) g_assets = absoluteOf(findAssets());
     return g_assets;
 }
 
-fs::path Paths::dataDirWithoutMaking() { return g_data.empty() ? defaultDataDir() : g_data; }
+fs::path Paths::dataDirWithoutMaking() { return g_data.empty() ? absoluteOf(defaultDataDir()) : g_data; }
 
 const fs::path& Paths::dataDir() {
     if (g_data.empty()) {
@@ -238,21 +246,21 @@ const fs::path& Paths::dataDir() {
 }
 
 void Paths::setAssetsDir(const fs::path& dir) {
-    g_assets = dir;
+    g_assets = absoluteOf(dir);
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) Log::error("Assets folder does not exist: " + dir.string());
 }
 
 void Paths::setDataDir(const fs::path& dir) {
-    g_data = dir;
+    g_data = absoluteOf(dir);
     g_dataNamed = true;
     g_dataMadeNow = false;
     g_dataIdentity = {};
     std::error_code ec;
-    if (!makeFoldersTopDown(dir, ec, &g_dataMadeNow))
+    if (!makeFoldersTopDown(g_data, ec, &g_dataMadeNow))
         Log::error("Cannot create the writable folder " + dir.string() + ": " + ec.message());
     struct stat st{};
-    if (::stat(dir.c_str(), &st) == 0) g_dataIdentity = {st.st_dev, st.st_ino, true};
+    if (::stat(g_data.c_str(), &st) == 0) g_dataIdentity = {st.st_dev, st.st_ino, true};
 }
 
 std::string Paths::dataDirProblem() {

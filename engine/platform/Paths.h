@@ -1,6 +1,7 @@
 // Where things live: the packaged assets folder (read-only) and the writable folder
-// (saves, settings, logs). Both are resolved once at start and can be overridden from
-// the command line (--assets DIR, --data-dir DIR) or by tests.
+// (saves, settings, logs). Both are resolved once at start, as absolute paths (a relative
+// --assets or --data-dir is taken from the working folder at that moment), and can be
+// overridden from the command line (--assets DIR, --data-dir DIR) or by tests.
 //
 // The writable folder holds the player's own data: the game creates it, and every folder
 // inside it, for the owner alone (0700, whatever the umask), and its files are the owner's

@@ -1,12 +1,11 @@
-// Request workers and the main-thread pump. Sections: file reading, http through
-// libcurl, the worker pool, the pump.
+// Request workers and the main-thread pump. Sections: file reading, http (through
+// HttpTransfer), the worker pool, the pump.
 //
 // Workers never log and never touch a request's visible fields: they fill _workerBytes /
 // _workerError and post the hand-over, which the pump performs on the main thread.
 #include "engine/platform/Requests.h"
 
 #include <SDL.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,21 +13,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/StopSignals.h"
 #include "engine/platform/Url.h"
 
 namespace engine {
 
-Request::Request(std::string url, Completion onDone) : _url(std::move(url)), _onDone(std::move(onDone)) {}
+Request::Request(std::string url, Completion onDone, Limits limits)
+    : _url(std::move(url)), _onDone(std::move(onDone)), _limits(limits) {}
 
 void Request::dispose() {
     _cancelled.store(true, std::memory_order_relaxed);
@@ -39,22 +42,43 @@ void Request::dispose() {
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// File reading, in chunks so progress moves and a dispose stops a large read early.
+// File reading, in chunks so progress moves and a dispose stops a large read early
 // ---------------------------------------------------------------------------------------
 
-void readFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error,
-              std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void readFile(const std::string& path, const Limits& limits, std::vector<std::uint8_t>& out, std::string& error,
+              bool& refused, std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
+    // Opened without waiting: a pipe with no writer must not hold the worker.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = "Cannot read " + path + ": " + std::strerror(errno);
         return;
     }
     struct stat info {};
-    const off_t size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
-    if (size > 0) out.reserve(static_cast<size_t>(size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "Cannot read " + path + ": " +
+                (S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file (a device, a pipe or a socket)");
+        ::close(fd);
+        return;
+    }
+    const size_t size = static_cast<size_t>(std::max<off_t>(0, info.st_size));
+    auto tooLarge = [&] {
+        refused = true;
+        error = "Cannot read " + path + ": it is larger than the " + http::sizeText(limits.maxBytes) + " allowed (refused)";
+        out = {};
+    };
+    if (size > limits.maxBytes) {
+        tooLarge();
+        ::close(fd);
+        return;
+    }
+    if (size > 0) out.reserve(size);
     constexpr size_t kChunk = 256 * 1024;
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed)) break;
+        if (Requests::abandoned() != Requests::Abandon::None) {
+            error = "Cannot read " + path + ": abandoned before it was read whole";
+            break;
+        }
         const size_t old = out.size();
         out.resize(old + kChunk);
         const ssize_t got = ::read(fd, out.data() + old, kChunk);
@@ -69,68 +93,33 @@ void readFile(const std::string& path, std::vector<std::uint8_t>& out, std::stri
         }
         out.resize(old + static_cast<size_t>(got));
         if (got == 0) break;
+        if (out.size() > limits.maxBytes) {  // it grew while being read
+            tooLarge();
+            break;
+        }
         if (size > 0) progress.store(std::min(1.0f, float(out.size()) / float(size)), std::memory_order_relaxed);
     }
     ::close(fd);
 }
 
 // ---------------------------------------------------------------------------------------
-// http(s) through libcurl
+// http(s)
 // ---------------------------------------------------------------------------------------
 
-struct HttpTransfer {
-    std::vector<std::uint8_t>* out;
-    std::atomic<float>* progress;
-    const std::atomic<bool>* cancelled;
-};
-
-size_t onHttpBytes(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<HttpTransfer*>(user);
-    if (t->cancelled->load(std::memory_order_relaxed)) return 0;  // aborts the transfer
-    t->out->insert(t->out->end(), data, data + size * count);
-    return size * count;
-}
-
-int onHttpProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* t = static_cast<HttpTransfer*>(user);
-    if (total > 0) t->progress->store(std::min(1.0f, float(now) / float(total)), std::memory_order_relaxed);
-    return t->cancelled->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-void fetchHttp(const std::string& url, std::vector<std::uint8_t>& out, std::string& error,
-               std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        error = "Cannot start a download for " + url::redacted(url);
-        return;
-    }
-    HttpTransfer transfer{&out, &progress, &cancelled};
-    char curlError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // required on worker threads
-    // Only http(s), also after redirects: a server must not send us to file:// or elsewhere.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-    // A transfer stalled below 1 byte/s for a minute is given up.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onHttpBytes);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onHttpProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) {
-        error = "Cannot download " + url::redacted(url) + ": " + (curlError[0] ? curlError : curl_easy_strerror(rc));
-    } else if (status >= 400) {
-        error = "Cannot download " + url::redacted(url) + ": HTTP " + std::to_string(status);
+void fetchHttp(const std::string& url, const Limits& limits, std::vector<std::uint8_t>& out, std::string& error,
+               bool& refused, std::atomic<float>& progress, const std::atomic<bool>& cancelled) {
+    const http::Answer a = http::get(
+        url, {limits.maxBytes, limits.timeout_sec}, [&out](const char* p, size_t n) { out.insert(out.end(), p, p + n); },
+        [&progress](size_t received, size_t declared) {
+            if (declared > 0) progress.store(std::min(1.0f, float(received) / float(declared)), std::memory_order_relaxed);
+        },
+        &cancelled);
+    if (!a.ok()) {
+        error = "Cannot download " + url::redacted(url) + ": " + a.error;
+        refused = a.tooLarge;
+        out = {};
+    } else if (a.status >= 400) {
+        error = "Cannot download " + url::redacted(url) + ": HTTP " + std::to_string(a.status);
     }
 }
 
@@ -160,7 +149,14 @@ struct Job {
     std::shared_ptr<Request> request;  // set for requests: a disposed one is not waited for
     bool finished = false;
     std::string failure;  // what the work threw
+    // Set by the headless pump that has waited its bound; read by the work (Requests::abandoned).
+    std::atomic<Requests::Abandon> abandon{Requests::Abandon::None};
 };
+
+// The job a worker thread is running, for Requests::abandoned().
+thread_local const Job* t_job = nullptr;
+// Set while the workers are being stopped: every transfer ends.
+std::atomic<bool> g_quitting{false};
 
 }  // namespace
 
@@ -173,11 +169,13 @@ struct RequestWorker {
         std::string path;
         switch (url::kindOf(r->_url)) {
             case url::Kind::Http:
-                fetchHttp(r->_url, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
+                fetchHttp(r->_url, r->_limits, r->_workerBytes, r->_workerError, r->_workerRefused, r->_progress,
+                          r->_cancelled);
                 break;
             case url::Kind::File:
                 if (url::localPath(r->_url, path, r->_workerError))
-                    readFile(path, r->_workerBytes, r->_workerError, r->_progress, r->_cancelled);
+                    readFile(path, r->_limits, r->_workerBytes, r->_workerError, r->_workerRefused, r->_progress,
+                             r->_cancelled);
                 break;
             case url::Kind::Unsupported:
                 r->_workerError = "Unsupported URL scheme: " + url::redacted(r->_url);
@@ -193,6 +191,7 @@ struct RequestWorker {
         if (r.isDisposed()) return;
         r._bytes = std::move(r._workerBytes);
         r._error = std::move(r._workerError);
+        r._refused = r._workerRefused;
         r._progress.store(1.0f, std::memory_order_relaxed);
         r._done = true;
         if (!r._error.empty()) Log::warning("Request failed: " + r._error);
@@ -219,10 +218,12 @@ public:
     }
 
     // Main thread: the jobs due by now_sec whose work has finished, in (due, seq) order,
-    // taken off the pending list. Headless waits for the work of every due job.
+    // taken off the pending list. Headless waits for the work of every due job (see waitFor).
     void takeDue(double now_sec, bool wait, std::vector<std::shared_ptr<Job>>& out) {
         out.clear();
         if (_pending.empty()) return;
+        std::optional<Clock::time_point> deadline;  // one bound for the whole pump
+        bool stopped = false;
         std::unique_lock lock(_mutex);
         for (auto it = _pending.begin(); it != _pending.end();) {
             const std::shared_ptr<Job>& job = *it;
@@ -235,7 +236,11 @@ public:
                 ++it;
                 continue;
             }
-            if (wait) _finished.wait(lock, [&] { return job->finished; });
+            if (wait && !job->finished && !stopped) {
+                if (!deadline) deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                             std::chrono::duration<double>(Requests::kHeadlessWait_sec));
+                waitFor(lock, *job, *deadline, stopped);
+            }
             if (!job->finished) {
                 ++it;
                 continue;
@@ -250,6 +255,7 @@ public:
     }
 
     void stop() {
+        g_quitting.store(true);
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
@@ -265,14 +271,31 @@ public:
         _threads.clear();
         _pending.clear();
         _stopping = false;
+        g_quitting.store(false);
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Waits for a due job's work. Past the deadline the job is abandoned, which ends a transfer
+    // within a few hundredths of a second (it then fails as timed out), and waited for on: work
+    // that transfers nothing goes on to its end. A stop signal ends the wait at once.
+    void waitFor(std::unique_lock<std::mutex>& lock, Job& job, Clock::time_point deadline, bool& stopped) {
+        while (!job.finished) {
+            if (StopSignals::received()) {
+                job.abandon.store(Requests::Abandon::Quitting);
+                stopped = true;
+                return;
+            }
+            if (Clock::now() >= deadline && job.abandon.load() == Requests::Abandon::None)
+                job.abandon.store(Requests::Abandon::TimedOut);
+            _finished.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
     static constexpr int kWorkers = 3;
 
     void start() {
-        static std::once_flag curlInit;
-        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         for (int i = 0; i < kWorkers; ++i) _threads.emplace_back([this] { loop(); });
     }
 
@@ -293,6 +316,7 @@ private:
                 _running.push_back(job);
             }
             std::string failure;
+            t_job = job.get();
             if (!(job->request && job->request->isDisposed()) && job->work) {
                 try {
                     job->work();
@@ -302,6 +326,7 @@ private:
                     failure = "unknown exception";
                 }
             }
+            t_job = nullptr;
             {
                 std::lock_guard lock(_mutex);
                 std::erase(_running, job);
@@ -345,8 +370,8 @@ void deliverJob(Job& job) {
 // Public calls
 // ---------------------------------------------------------------------------------------
 
-std::shared_ptr<Request> Requests::get(std::string url, Request::Completion onDone) {
-    auto request = std::make_shared<Request>(std::move(url), std::move(onDone));
+std::shared_ptr<Request> Requests::get(std::string url, Request::Completion onDone, Limits limits) {
+    auto request = std::make_shared<Request>(std::move(url), std::move(onDone), limits);
     auto job = std::make_shared<Job>();
     job->due_sec = clock_sec();
     job->request = request;
@@ -407,5 +432,10 @@ void Requests::pumpMainThread() {
 }
 
 void Requests::shutdown() { pool().stop(); }
+
+Requests::Abandon Requests::abandoned() {
+    if (g_quitting.load(std::memory_order_relaxed)) return Abandon::Quitting;
+    return t_job ? t_job->abandon.load(std::memory_order_relaxed) : Abandon::None;
+}
 
 }  // namespace engine

@@ -6,8 +6,13 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#include "engine/render/SvgSize.h"
 
 namespace engine {
 namespace {
@@ -20,6 +25,46 @@ constexpr png_uint_32 kMaxSide_px = 16384;
 
 bool looksLikePng(const void* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
+}
+
+namespace {
+
+std::string tooManyPixels(const char* kind, double width, double height) {
+    return std::string(kind) + " image of " + std::to_string(std::llround(width)) + "x" +
+           std::to_string(std::llround(height)) + " pixels (a picture may have at most " +
+           std::to_string(kMaxPicturePixels / (1024 * 1024)) + " million; refused before decoding)";
+}
+
+}  // namespace
+
+bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, int rasterHeight, std::string& why) {
+    double w = 0, h = 0;
+    const char* kind = "PNG";
+    if (looksLikePng(data, size)) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, data, size)) return true;  // its decoder says why
+        w = image.width, h = image.height;
+        png_image_free(&image);
+    } else {
+        float nw = 0, nh = 0;
+        if (!svgNaturalSize(std::string_view(static_cast<const char*>(data), size), nw, nh)) return true;
+        kind = "SVG";
+        // As the rasteriser scales it: one side given keeps the aspect ratio, both fit it inside.
+        w = nw, h = nh;
+        if (rasterWidth > 0 && rasterHeight > 0) {
+            const double scale = std::min(rasterWidth / w, rasterHeight / h);
+            w *= scale, h *= scale;
+        } else if (rasterWidth > 0) {
+            h *= rasterWidth / w, w = rasterWidth;
+        } else if (rasterHeight > 0) {
+            w *= rasterHeight / h, h = rasterHeight;
+        }
+    }
+    if (w * h <= static_cast<double>(kMaxPicturePixels)) return true;
+    why = tooManyPixels(kind, w, h);
+    return false;
 }
 
 namespace {
@@ -40,6 +85,11 @@ bool beginPng(const void* data, std::size_t size, png_image& image, std::string&
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide_px || image.height > kMaxSide_px) {
         error = "PNG image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                 " pixels (at most " + std::to_string(kMaxSide_px) + " a side)";
+        png_image_free(&image);
+        return false;
+    }
+    if (static_cast<long long>(image.width) * image.height > kMaxPicturePixels) {
+        error = tooManyPixels("PNG", image.width, image.height);
         png_image_free(&image);
         return false;
     }

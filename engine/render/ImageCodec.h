@@ -45,6 +45,16 @@ private:
     SDL_Surface* _surface = nullptr;
 };
 
+// The most pixels a picture that arrives at run time may have (4096 × 4096): a larger one is
+// refused from its header, before its pixels are decoded (a small file can ask for gigabytes).
+inline constexpr long long kMaxPicturePixels = 4096LL * 4096;
+
+// Whether the picture in the bytes, drawn at rasterWidth × rasterHeight (0: its own size, for an
+// SVG; a PNG always has its own), stays within kMaxPicturePixels; false with the reason. Read
+// from the header of a PNG and the document of an SVG; other formats are left to their decoder.
+// Any thread.
+bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, int rasterHeight, std::string& why);
+
 // True for bytes that begin with the PNG signature.
 bool looksLikePng(const void* data, std::size_t size);
 // PNG bytes to RGBA pixels. Any thread. False with the reason when the bytes are not a whole PNG.

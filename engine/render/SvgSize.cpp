@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <pugixml.hpp>
 
@@ -47,6 +48,22 @@ float lengthValue(const char* text) {
     return *end == '%' ? 0 : value;
 }
 
+// A length in pixels as the rasteriser takes it at 96 dots per inch; a percentage is 0.
+float lengthPixels(const char* text) {
+    const char* end = text;
+    const float value = leadingNumber(text, end);
+    const std::string_view unit(end, std::strlen(end) < 2 ? std::strlen(end) : 2);
+    if (unit.starts_with("%")) return 0;
+    if (unit == "pt") return value * 96 / 72;
+    if (unit == "pc") return value * 16;
+    if (unit == "mm") return value * 96 / 25.4f;
+    if (unit == "cm") return value * 96 / 2.54f;
+    if (unit == "in") return value * 96;
+    if (unit == "em") return value * 16;
+    if (unit == "ex") return value * 8;
+    return value;
+}
+
 // Up to four numbers separated by spaces or commas: min-x, min-y, width, height.
 int viewBoxNumbers(const char* text, float (&out)[4]) {
     int n = 0;
@@ -64,12 +81,13 @@ int viewBoxNumbers(const char* text, float (&out)[4]) {
 
 struct SvgElements : pugi::xml_tree_walker {
     float width = 0, height = 0, viewWidth = 0, viewHeight = 0;
+    float widthPx = 0, heightPx = 0;
     int count = 0;
     bool for_each(pugi::xml_node& node) override {
         if (node.type() != pugi::node_element || std::string_view(node.name()) != "svg") return true;
         ++count;
-        if (auto a = node.attribute("width")) width = lengthValue(a.value());
-        if (auto a = node.attribute("height")) height = lengthValue(a.value());
+        if (auto a = node.attribute("width")) width = lengthValue(a.value()), widthPx = lengthPixels(a.value());
+        if (auto a = node.attribute("height")) height = lengthValue(a.value()), heightPx = lengthPixels(a.value());
         if (auto a = node.attribute("viewBox")) {
             float v[4] = {};
             const int n = viewBoxNumbers(a.value(), v);
@@ -104,6 +122,18 @@ bool svgDeclaresSize(std::string_view document, std::string& why) {
         return false;
     }
     return true;
+}
+
+bool svgNaturalSize(std::string_view document, float& width, float& height) {
+    std::string why;
+    if (!svgDeclaresSize(document, why)) return false;
+    pugi::xml_document doc;
+    doc.load_buffer(document.data(), document.size());
+    SvgElements svg;
+    doc.traverse(svg);
+    width = svg.width != 0 ? svg.widthPx : svg.viewWidth;
+    height = svg.height != 0 ? svg.heightPx : svg.viewHeight;
+    return width > 0 && height > 0;
 }
 
 }  // namespace engine

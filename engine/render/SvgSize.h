@@ -17,4 +17,8 @@ namespace engine {
 // (not XML, no <svg> element, no size).
 bool svgDeclaresSize(std::string_view document, std::string& why);
 
+// The size in pixels the rasteriser gives a document of its own accord (units at 96 per inch, a
+// font size of 16 pixels); false when it declares none (as svgDeclaresSize).
+bool svgNaturalSize(std::string_view document, float& width, float& height);
+
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Requests.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SvgSize.h"
@@ -406,6 +407,13 @@ void Textures::decodeAsync(std::string key, std::vector<uint8_t> bytes, int rast
                                 : SDL_RWFromConstMem(job->bytes.data(), static_cast<int>(job->bytes.size()));
             const bool svg = rw && IMG_isSVG(rw);
             const std::string_view document(reinterpret_cast<const char*>(job->bytes.data()), job->bytes.size());
+            // Bytes from outside: a decompression bomb is refused from its header or document.
+            if (std::string why; !pictureWithinBudget(job->bytes.data(), job->bytes.size(), rasterWidth, rasterHeight, why)) {
+                if (rw) SDL_RWclose(rw);
+                job->error = "Cannot decode image " + job->key + ": " + why;
+                std::vector<uint8_t>().swap(job->bytes);
+                return;
+            }
             if (svg && mayDefer && deferrableSvg(document, rasterWidth, rasterHeight, job->width, job->height)) {
                 SDL_RWclose(rw);
                 job->deferred = true;

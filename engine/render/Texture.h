@@ -126,7 +126,8 @@ public:
                                int rasterHeight = 0);
     // Decodes encoded image bytes (PNG, or SVG rasterised at rasterWidth × rasterHeight as for
     // get) on a worker thread; done runs on the main thread, at a Requests pump, with the
-    // texture (the caller's, not cached) or none and what went wrong naming key.
+    // texture (the caller's, not cached) or none and what went wrong naming key. Bytes that
+    // would make more than kMaxPicturePixels (ImageCodec.h) are refused before decoding.
     using Decoded = std::function<void(std::unique_ptr<Texture> texture, const std::string& error)>;
     static void decodeAsync(std::string key, std::vector<uint8_t> bytes, int rasterWidth, int rasterHeight,
                             Decoded done);

@@ -73,7 +73,8 @@ bool parseDouble(std::string_view t, double& out) {
 
 struct Fetched {
     std::string source;
-    int64_t time_ms = 0;
+    int64_t time_ms = 0;    // when it was asked for, on the game's clock (what the info shows)
+    int64_t stored_ms = 0;  // the same moment on the real calendar: the cache's age counts from it
     Values values;
 };
 
@@ -131,6 +132,7 @@ void loadLocked(State& s) {
             const nlohmann::json j = parseKept(text);
             s.fetched.source = j.value("source", "");
             s.fetched.time_ms = j.value("time_ms", int64_t{0});
+            s.fetched.stored_ms = j.value("stored_ms", int64_t{0});  // none: an older form, expired
             s.fetched.values = fromJson(j.value("values", nlohmann::json::object()));
             s.info.fetchTime_ms = s.fetched.time_ms;
         }
@@ -142,9 +144,10 @@ void loadLocked(State& s) {
     }
 }
 
-std::string keptText(const Values& values, int64_t time_ms, const std::string* source) {
+std::string keptText(const Values& values, int64_t time_ms, const std::string* source, int64_t stored_ms = 0) {
     nlohmann::json j = {{"time_ms", time_ms}, {"values", toJson(values)}};
     if (source) j["source"] = *source;
+    if (stored_ms) j["stored_ms"] = stored_ms;
     return j.dump();
 }
 
@@ -163,13 +166,14 @@ struct Download {
     std::string source;
     double timeout_sec = 10;
     int64_t requested_ms = 0;
+    int64_t stored_ms = 0;
     std::string error;
     Values values;
 };
 
 // Worker: the document, parsed, and kept in the store as the last fetched one.
 void download(Download& d) {
-    const net::Response r = net::fetch(d.source, d.timeout_sec);
+    const net::Response r = net::fetch(d.source, d.timeout_sec, engine::json::kRemoteConfig_bytes);
     if (!r.ok()) {
         d.error = r.error;
         return;
@@ -185,7 +189,8 @@ void download(Download& d) {
         return;
     }
     d.values = fromJson(*j);
-    engine::SettingsStore::shared().setString(kFetchedKey, keptText(d.values, d.requested_ms, &d.source));
+    engine::SettingsStore::shared().setString(kFetchedKey,
+                                              keptText(d.values, d.requested_ms, &d.source, d.stored_ms));
 }
 
 void finish(TaskStatus status, const std::function<void(TaskStatus)>& continuation) {
@@ -239,6 +244,7 @@ void RemoteConfig::FetchAsync(double cacheExpiration_hours, std::function<void(T
     State& s = state();
     const StandInSettings standIn = App::standIn();
     const int64_t now_ms = engine::SystemClock::unixTime_ms();
+    const int64_t stored_ms = engine::SystemClock::storedTime_ms();
     std::unique_lock lock(s.mutex);
     loadLocked(s);
     s.info.lastFetchStatus = LastFetchStatus::Pending;
@@ -262,10 +268,12 @@ void RemoteConfig::FetchAsync(double cacheExpiration_hours, std::function<void(T
         return;
     }
 
-    // Young enough: the cached document answers.
+    // Young enough: the cached document answers. Its age is real time: a headless run's clock
+    // starts at the same instant every run, and would keep a cache young for ever. Either way
+    // the fetch completes after the same latency, so the run does not show which it was.
     const int64_t expiry_ms = static_cast<int64_t>(std::max(0.0, cacheExpiration_hours) * kHour_ms);
-    if (!s.fetched.source.empty() && s.fetched.source == s.source && now_ms - s.fetched.time_ms < expiry_ms &&
-        now_ms >= s.fetched.time_ms) {
+    if (!s.fetched.source.empty() && s.fetched.source == s.source && stored_ms - s.fetched.stored_ms < expiry_ms &&
+        stored_ms >= s.fetched.stored_ms) {
         s.info.fetchTime_ms = s.fetched.time_ms;
         lock.unlock();
         if (standIn.cachedFetchCompletesInline) {
@@ -294,6 +302,7 @@ void RemoteConfig::FetchAsync(double cacheExpiration_hours, std::function<void(T
     d->source = s.source;
     d->timeout_sec = standIn.fetchTimeout_sec;
     d->requested_ms = now_ms;
+    d->stored_ms = stored_ms;
     lock.unlock();
     sdkThread().schedule(
         standIn.fetchLatency_sec, [d] { download(*d); },
@@ -303,7 +312,7 @@ void RemoteConfig::FetchAsync(double cacheExpiration_hours, std::function<void(T
                 std::lock_guard l(st.mutex);
                 if (st.generation != generation) return;
                 if (d->error.empty()) {
-                    st.fetched = {d->source, d->requested_ms, std::move(d->values)};
+                    st.fetched = {d->source, d->requested_ms, d->stored_ms, std::move(d->values)};
                     st.info.fetchTime_ms = d->requested_ms;
                     st.info.lastFetchStatus = LastFetchStatus::Success;
                 } else {

@@ -9,6 +9,7 @@
 
 #include "ads/HouseCreativeImages.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "sdk/ads/HouseCreatives.h"
 #include "tests/ads/ads_fixture.h"
@@ -136,6 +137,40 @@ TEST_F(CreativeImagesTest, AServerThatFailsLeavesThePackagedPictureAndSaysSoOnce
     frames(120);
     EXPECT_EQ(drawn(), packaged());
     EXPECT_TRUE(log.contains("Cannot read the image of " + server.url("/creatives/poster_lullaby.svg")));
+}
+
+// A headless run's renderer rasterises an SVG only when a frame draws it: the copy asks for
+// the pixels itself, so the packaged SVG posters are kept as PNG copies headless too.
+TEST_F(CreativeImagesTest, AHeadlessRunKeepsThePackagedPostersAsCopies) {
+    engine::RendererConfig config;
+    config.headless = true;
+    ASSERT_TRUE(engine::Renderer::init(config));
+    engine::LogCapture log;
+    EXPECT_EQ(drawn(), packaged());
+    ASSERT_TRUE(framesUntil([] { return drawn() != packaged(); }, 10));
+    frames(2);  // the copy is written on a worker
+    engine::Renderer::shutdown();
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "poster_lullaby.svg.png")) << log.all();
+    EXPECT_FALSE(log.contains("its pixels are gone")) << log.all();
+}
+
+// The folder's URL may carry a user name and password: no log line ever shows them, whatever
+// goes wrong with the picture.
+TEST_F(CreativeImagesTest, CredentialsInTheFolderUrlNeverReachTheLog) {
+    engine::LogCapture log;
+    const std::string folder = server.url("/creatives/");
+    const std::string withCredentials = "http://kitchen:s3cret@" + folder.substr(7);
+    for (const char* answer : {"fail", "no image"}) {
+        SCOPED_TRACE(answer);
+        nextRun(withCredentials);
+        if (std::string(answer) == "fail") server.failWith(500);
+        else server.failWith(0, 0), server.setDocument("/creatives/poster_lullaby.svg", "<html>gone</html>");
+        frames(240);
+        EXPECT_EQ(drawn(), packaged());
+    }
+    EXPECT_TRUE(log.contains(server.url("/creatives/poster_lullaby.svg"))) << log.all();
+    EXPECT_FALSE(log.contains("s3cret")) << log.all();
+    EXPECT_FALSE(log.contains("kitchen:")) << log.all();
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -15,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Requests.h"
 #include "tests/engine/store_fixtures.h"
+#include "tests/utils/download_fixture.h"
 
 namespace fs = std::filesystem;
 using engine::Request;
@@ -245,4 +250,84 @@ TEST(Requests, HeadlessCompletionsLandOnTheFrameTheirDueTimeReaches) {
     for (int i = 0; i < int(std::size(cases)); ++i) expected.emplace_back(i, cases[i].frame);
     std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_EQ(delivered, expected);
+}
+
+// Hostile servers and files: every request ends, within its kind's limits. An answer declared or
+// growing past its cap is refused (refused() set: asking again gets the same), a drip or a
+// silent server ends at the whole-transfer time-out, and a file that is not a regular file (a
+// pipe with no writer) or is too large is refused without waiting or reading.
+TEST(Requests, HostileServersAndFilesEndWithinTheirLimits) {
+    bktest::DownloadServer server;
+    if (!server.ok()) GTEST_SKIP() << "no loopback socket here";
+    server.set("/endless", bktest::DownloadServer::Answer::endlessBody());
+    server.set("/declares-8-GB", bktest::DownloadServer::Answer::endlessBody(8ull << 30));
+    server.set("/drip", bktest::DownloadServer::Answer::slow(std::string(64, 'x'), 2, 250));
+    server.set("/silent", bktest::DownloadServer::Answer::stalled());
+    bktest::TempDir dir;
+    writeFile(dir / "large.bin", pattern(2 * 1024 * 1024));
+    ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
+    const engine::Limits limits{1024 * 1024, 0.6};
+    const struct {
+        std::string url;
+        const char* error;
+        bool refused;
+    } cases[] = {
+        {server.url("/endless"), "larger than the 1 MB allowed", true},
+        {server.url("/declares-8-GB"), "larger than the 1 MB allowed", true},
+        {server.url("/drip"), "timed out after 0.6 s", false},
+        {server.url("/silent"), "timed out after 0.6 s", false},
+        {(dir / "large.bin").string(), "larger than the 1 MB allowed", true},
+        {(dir / "pipe.bin").string(), "not a regular file", false},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Request>> requests;
+    for (const auto& c : cases) requests.push_back(Requests::get(c.url, nullptr, limits));
+    ASSERT_TRUE(bktest::pumpUntil([&] {
+        return std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r->isDone(); });
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].url);
+        EXPECT_NE(requests[i]->error().find(cases[i].error), std::string::npos) << requests[i]->error();
+        EXPECT_EQ(requests[i]->refused(), cases[i].refused);
+        EXPECT_TRUE(requests[i]->bytes().empty());
+    }
+}
+
+// A headless pump waits for the transfer due on its frame at most kHeadlessWait_sec of real
+// time: then it fails at that very frame with a time-out, whatever limits the request has.
+// Quitting waits for no transfer at all.
+TEST(Requests, HeadlessWaitsAreBoundedAndQuittingWaitsForNoTransfer) {
+    bktest::DownloadServer server;
+    if (!server.ok()) GTEST_SKIP() << "no loopback socket here";
+    server.set("/silent", bktest::DownloadServer::Answer::stalled());
+    server.set("/drip", bktest::DownloadServer::Answer::slow(std::string(1000, 'x'), 2, 100));
+    engine::Time::reset();
+    engine::Engine::setHeadless(true);
+    std::vector<std::pair<std::string, int64_t>> delivered;
+    for (const char* path : {"/silent", "/drip"})
+        Requests::get(server.url(path), [&delivered](Request& r) {
+            delivered.emplace_back(r.error(), engine::Time::frameCount() + 1);
+        });
+    const auto start = std::chrono::steady_clock::now();
+    const int hook = engine::Engine::addHook(engine::FramePhase::Input, [] { Requests::pumpMainThread(); });
+    for (int frame = 0; frame < 3; ++frame) engine::Engine::runFrame(1.0 / 60.0);
+    engine::Engine::removeHook(hook);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    engine::Engine::setHeadless(false);
+    engine::Time::reset();
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::milliseconds(3500));
+    ASSERT_EQ(delivered.size(), 2u);
+    for (const auto& [error, frame] : delivered) {
+        EXPECT_EQ(frame, 1) << "the frame it was due on";
+        EXPECT_NE(error.find("timed out (no answer within 2 s"), std::string::npos) << error;
+    }
+
+    // In a window nothing waits; quitting ends the transfers under way at once.
+    for (const char* path : {"/silent", "/drip"}) Requests::get(server.url(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto quit = std::chrono::steady_clock::now();
+    Requests::shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::milliseconds(500));
 }

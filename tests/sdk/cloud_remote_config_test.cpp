@@ -5,9 +5,11 @@
 // developer mode.
 #include <fstream>
 
+#include "engine/store/SettingsStore.h"
 #include "sdk/cloud/RemoteConfig.h"
 #include "tests/sdk/analytics_fixtures.h"
 #include "tests/sdk/http_fixtures.h"
+#include "tests/utils/download_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace sdk::cloud;
@@ -99,10 +101,44 @@ TEST_F(RemoteConfigTest, AFetchYoungerThanTheExpiryIsAnsweredFromTheCache) {
     EXPECT_EQ(server.requestCount(), 3) << "another source is not the cached one";
 }
 
+// Headless runs start their clock at the same instant every time: the cache's age is kept in
+// real time, so a cached document expires across runs (and what the run shows stays the same).
+TEST_F(RemoteConfigTest, TheCachesAgeIsRealTimeSoItExpiresAcrossHeadlessRuns) {
+    bktest::HttpServer server;
+    server.setDocument("/config.json", R"({"quillon_test_value": "served"})");
+    auto newRun = [&] {
+        frames(2);  // the settings store is written off the main thread
+        engine::Requests::shutdown();
+        engine::Time::reset();
+        RemoteConfig::resetForTests();
+        RemoteConfig::SetSource(server.url("/config.json"));
+    };
+    newRun();
+    EXPECT_EQ(fetch(1.0).first, TaskStatus::Completed);
+    const int64_t shown_ms = RemoteConfig::Info().fetchTime_ms;
+    newRun();
+    EXPECT_EQ(fetch(1.0).first, TaskStatus::Completed);
+    EXPECT_EQ(server.requestCount(), 1) << "a run a moment later: the cache answers";
+
+    // Two real hours later, at the same instant of the run's own clock.
+    engine::SettingsStore& store = engine::SettingsStore::shared();
+    nlohmann::json kept = nlohmann::json::parse(store.getString("cloud.remoteConfig.fetched"));
+    kept["stored_ms"] = kept["stored_ms"].get<int64_t>() - 2 * 3600 * 1000;
+    store.setString("cloud.remoteConfig.fetched", kept.dump());
+    newRun();
+    EXPECT_EQ(fetch(1.0).first, TaskStatus::Completed);
+    EXPECT_EQ(server.requestCount(), 2) << "expired: fetched again";
+    EXPECT_EQ(RemoteConfig::Info().fetchTime_ms, shown_ms) << "the run shows its own clock";
+}
+
 TEST_F(RemoteConfigTest, ADocumentThatCannotBeUsedLeavesTheValuesWithOneWarning) {
     bktest::HttpServer server, slow;
     slow.setDocument("/slow.json", R"({"quillon_test_value": "too late"})");
     slow.delayAnswers(std::chrono::milliseconds(600));
+    bktest::DownloadServer hostile;
+    hostile.set("/endless.json", bktest::DownloadServer::Answer::endlessBody());
+    hostile.set("/declares-8-GB.json", bktest::DownloadServer::Answer::endlessBody(8ull << 30));
+    hostile.set("/drip.json", bktest::DownloadServer::Answer::slow(R"({"quillon_test_value": "drip"})", 2, 50));
     App::standIn().fetchTimeout_sec = 0.2;
     RemoteConfig::SetSettings({.isDeveloperMode = true});  // more cases than downloads an hour allows
     RemoteConfig::SetDefaults({{"quillon_test_value", std::string("default value")}});
@@ -120,6 +156,9 @@ TEST_F(RemoteConfigTest, ADocumentThatCannotBeUsedLeavesTheValuesWithOneWarning)
         {document("{\"a\": \"" + std::string(300 * 1024, 'x') + "\"}").string(), "larger than 256 KB"},
         {server.url("/absent.json"), "HTTP 404"},
         {slow.url("/slow.json"), "timed out"},
+        {hostile.url("/endless.json"), "larger than the 256 KB allowed"},
+        {hostile.url("/declares-8-GB.json"), "larger than the 256 KB allowed"},
+        {hostile.url("/drip.json"), "timed out"},  // progress all the time, never done
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -1,11 +1,15 @@
 // A small HTTP server on 127.0.0.1 for the download tests and benchmarks: each connection is
 // served on its own thread (so many downloads can run at once), and each path can answer a
-// document, a status (404, 500), nothing at all (a stalled server), or a document sent slowly
-// in chunks. Counts the requests per path. Stops by itself when destroyed.
+// document, a status (404, 500), nothing at all (a stalled server), a document sent slowly
+// in chunks (a drip), or a body without end, with no length or a huge declared one (a hostile
+// server). Counts the requests per path. Stops by itself when destroyed.
 #pragma once
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -27,11 +31,19 @@ public:
         bool silent = false;       // read the request, never answer
         size_t chunk_bytes = 0;    // > 0: send the body in chunks ...
         int chunkInterval_ms = 0;  // ... this far apart
+        bool endless = false;      // bytes until the client goes, after a head declaring ...
+        unsigned long long declared_bytes = 0;  // ... this length (0: none)
 
         static Answer code(int statusCode, std::string body = "") { return {statusCode, std::move(body), false, 0, 0}; }
         static Answer stalled() { return {200, "", true, 0, 0}; }
         static Answer slow(std::string body, size_t chunk_bytes, int interval_ms) {
             return {200, std::move(body), false, chunk_bytes, interval_ms};
+        }
+        static Answer endlessBody(unsigned long long declared = 0) {
+            Answer a = code(200);
+            a.endless = true;
+            a.declared_bytes = declared;
+            return a;
         }
     };
 
@@ -91,6 +103,21 @@ private:
         return size == 0;
     }
 
+    // A head, then bytes for as long as the client reads them (never blocking past a stop).
+    void sendForEver(int client, unsigned long long declared) {
+        std::string head = "HTTP/1.1 200 X\r\nConnection: close\r\n";
+        if (declared) head += "Content-Length: " + std::to_string(declared) + "\r\n";
+        head += "\r\n";
+        if (!sendAll(client, head.data(), head.size())) return;
+        const std::string block(64 * 1024, 'x');
+        while (!_stop) {
+            pollfd p{client, POLLOUT, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP)) return;
+            if (::send(client, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) return;
+        }
+    }
+
     void serve(int client) {
         std::string request;
         char buffer[4096];
@@ -114,6 +141,10 @@ private:
             while (!_stop && !readable(client, 10)) {
             }
             return;  // the client gave up, or the server stops
+        }
+        if (answer.endless) {
+            sendForEver(client, answer.declared_bytes);
+            return;
         }
         const std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
                                  std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";

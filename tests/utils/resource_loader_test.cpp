@@ -237,6 +237,51 @@ TEST_F(LoaderTest, ASquareSpriteWhoseDownloadFailedIsTriedAgainOnTheNextAsk) {
     ASSERT_TRUE(framesUntil([&] { return sprite != nullptr; }));
 }
 
+// Pictures are bounded: an answer past a picture's few MB (a huge declared length, or one that
+// never ends) is refused once, without retries; an image that would decode to more pixels than
+// a picture may have (a decompression bomb) is refused from its header before it is decoded.
+// Each gives one warning, and the loader goes on.
+TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) {
+    // A 16000 x 16000 PNG: a small file whose header asks for a gigabyte of pixels.
+    std::string bomb = pngOf(1, 1);
+    auto put32 = [&bomb](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) bomb[at + k] = static_cast<char>(v >> (24 - 8 * k));
+    };
+    put32(16, 16000), put32(20, 16000);  // the IHDR's width and height
+    uint32_t crc = 0xFFFFFFFFu;          // ... and its CRC again (over type and data)
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= static_cast<uint8_t>(bomb[i]);
+        for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    server.document("/bomb.png", bomb);
+    server.document("/bomb.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20000" height="20000"/>)");
+    server.set("/declares-8-GB.png", bktest::DownloadServer::Answer::endlessBody(8ull << 30));
+    server.set("/endless.png", bktest::DownloadServer::Answer::endlessBody());
+    const struct {
+        const char* path;
+        const char* warning;
+    } cases[] = {
+        {"/bomb.png", "PNG image of 16000x16000 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/bomb.svg", "SVG image of 20000x20000 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/declares-8-GB.png", "larger than the 8 MB allowed (refused)"},
+        {"/endless.png", "larger than the 8 MB allowed (refused)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        int failed = 0;
+        SpriteRef sprite;
+        loader().DownloadSpriteDefault(server.url(c.path), [&](SpriteRef s) { sprite = s; }, false, [&] { ++failed; });
+        ASSERT_TRUE(framesUntil([&] { return failed > 0; }));
+        framesUntil([] { return false; }, 30);
+        EXPECT_EQ(failed, 1);
+        EXPECT_FALSE(sprite);
+        EXPECT_EQ(server.requests(c.path), 1) << "refused for good: not asked again";
+        EXPECT_EQ(log.count(c.warning), 1) << log.all();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The cache in the writable folder
 // ---------------------------------------------------------------------------------------
