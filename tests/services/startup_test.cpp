@@ -162,7 +162,11 @@ TEST_F(StartUp, AFetchCompletingBeforeTheDefaultsAreInLogsEmptyValues) {
     const std::string source = (std::filesystem::path(BK_SOURCE_DIR) / "assets/BuildGame/RemoteConfig.json").string();
     engine::SettingsStore::shared().setString(
         "cloud.remoteConfig.fetched",
-        nlohmann::json{{"source", source}, {"time_ms", engine::SystemClock::kHeadlessEpoch_ms}, {"values", {}}}.dump());
+        nlohmann::json{{"source", source},
+                       {"time_ms", engine::SystemClock::kHeadlessEpoch_ms},
+                       {"stored_ms", engine::SystemClock::storedTime_ms()},  // kept a moment ago
+                       {"values", {}}}
+            .dump());
     sdk::cloud::App::standIn().cachedFetchCompletesInline = true;
     buildServices(asset(settingsWith({})));
     run(1.0);
