@@ -287,8 +287,10 @@ TidyReport tidyUserSongs(const UserSongPaths& paths, const std::string& stamp) {
         if (name == "user_songs.json.tmp" && ::unlink(it->path().c_str()) == 0) report.removed.push_back(it->path().string());
     }
     std::vector<std::string> unlisted;
-    const UserSongListRead list = readListUnlocked(paths, stamp, true);
-    if (!list.keptAs.empty()) damagedListKept = true;
+    // Read only: a damaged list is put aside by the song list's own read, which names the damage
+    // on the song list; until then its songs are not listed again from here.
+    const UserSongListRead list = readListUnlocked(paths, stamp, false);
+    if (!list.error.empty()) damagedListKept = true;
     size_t seen = 0;
     for (fs::directory_iterator it(paths.songsDir(), ec), end; !ec && it != end && ++seen < 100000; it.increment(ec)) {
         std::error_code kind;
