@@ -67,6 +67,7 @@ protected:
         ASSERT_TRUE(server.ok());
     }
     void TearDown() override {
+        engine::Engine::setHeadless(false);
         loader().Reset();
         engine::Requests::shutdown();
         engine::Engine::removeHook(pump);
@@ -267,6 +268,9 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
         {"/declares-8-GB.png", "larger than the 8 MB allowed (refused)"},
         {"/endless.png", "larger than the 8 MB allowed (refused)"},
     };
+    // Headless, as a run is, so that each answer lands whole on its frame (in a window an answer
+    // without a length shows no progress, and the stall rule may try it again first).
+    engine::Engine::setHeadless(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         log.clear();
@@ -280,6 +284,7 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
         EXPECT_EQ(server.requests(c.path), 1) << "refused for good: not asked again";
         EXPECT_EQ(log.count(c.warning), 1) << log.all();
     }
+    engine::Engine::setHeadless(false);
 }
 
 // ---------------------------------------------------------------------------------------
