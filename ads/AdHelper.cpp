@@ -412,6 +412,16 @@ void AdHelper::interstitialCheck() {
     }
 }
 
+void AdHelper::EndInterstitialRequest() {
+    if (_fullScreen || clickShowAdsType == ClickShowAdsType::NoRewardCallIntertitial) return;
+    if (TimeOutIntertitialCoroutine.running()) log("Ads - Interstitial request ended before it showed");
+    TimeOutIntertitialCoroutine.stop();
+    indexIntertitialAdsRetry = 0;
+    onIntertitialWatched = nullptr;
+    onIntertitialFailed = nullptr;
+    for (AdsProvider* provider : interstitialProviders) provider->CancelPendingInterstitialShow();
+}
+
 bool AdHelper::RewardVideoRequestUnderWay() const {
     return openingRewardVideo || _fullScreen || TimeOutIntertitialCoroutine.running() ||
            LoadingRewardRetryCoroutine.running();

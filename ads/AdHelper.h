@@ -90,6 +90,10 @@ public:
     // and its callbacks are dropped. Reported (OnAdvertEvent "rewarded", outcome: "failed" or
     // "cancelled") unless it was granted. Nothing when no request is in progress.
     void EndRewardVideoRequest(const char* outcome = "failed");
+    // Ends the interstitial request in progress (not a rewarded request's fallback) before it
+    // shows: it is asked for no more, a show waiting for its load is not made, and its callbacks
+    // are dropped. What has loaded stays loaded for the next request. Nothing while one shows.
+    void EndInterstitialRequest();
     // A full-screen advert (an interstitial or a video) shows now.
     bool ShowingFullScreenAdvert() const { return _fullScreen; }
     // An interstitial request's time-out is running (it may still ask again or fail).

@@ -27,6 +27,7 @@ public:
     void OnApplicationPaused(bool isPaused) override;
     void OnEnabled() override {}
     void ShowInterstitial() override;
+    void CancelPendingInterstitialShow() override { showingInterstitial = false; }
     void ShowRewardVideo() override;
     void ShowbannerAds(const AdsBannerSize& size, AdsBannerPosition position) override;
     void ShowBannerAdsPlacement(const AdsBannerSize& size, AdsBannerPosition position,

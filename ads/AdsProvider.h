@@ -27,6 +27,9 @@ public:
     virtual void OnApplicationPaused(bool isPaused) = 0;
     virtual void OnEnabled() = 0;
     virtual void ShowInterstitial() = 0;
+    // A show asked for that waits for its load is not made when the load comes (the advert
+    // stays loaded for the next show).
+    virtual void CancelPendingInterstitialShow() {}
     virtual void ShowRewardVideo() = 0;
     virtual void ShowbannerAds(const AdsBannerSize& size, AdsBannerPosition position) = 0;
     virtual void ShowBannerAdsPlacement(const AdsBannerSize& size, AdsBannerPosition position,

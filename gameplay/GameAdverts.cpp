@@ -202,14 +202,16 @@ bool GameController::advertHoldsTheGame() {
     return ads && ads->ShowingFullScreenAdvert();
 }
 
-engine::Routine GameController::waitPlaySeconds(float seconds) {
+engine::Routine GameController::waitPlaySeconds(float seconds, float* pushed) {
     // As waitSeconds while nothing covers the game; the time an advert covers it is added.
     double end_sec = Time::timeAsDouble() + seconds;
     while (true) {
         while (advertHoldsTheGame()) {
             const double before = Time::timeAsDouble();
             co_await engine::nextFrame();
-            end_sec += Time::timeAsDouble() - before;
+            const double covered = Time::timeAsDouble() - before;
+            end_sec += covered;
+            if (pushed) *pushed += static_cast<float>(covered);
         }
         if (Time::timeAsDouble() >= end_sec) co_return;
         auto due = engine::waitUntil([end_sec] { return Time::timeAsDouble() >= end_sec || advertHoldsTheGame(); });

@@ -3,6 +3,8 @@
 // through the boot scene, suggested songs, score and coins.
 #include "gameplay/GameController.h"
 
+#include "ads/AdHelper.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -307,6 +309,9 @@ engine::Routine GameController::countDown() {
     isInCountDown = true;
     // A stage that a reload started under an advert counts down once it has gone.
     co_await waitPlaySeconds(0);
+    // An interstitial that has not shown by now would show over the stage: it is not asked for
+    // any more (what has loaded stays for the next reload).
+    if (auto* ads = Quillon::Utils::AdHelper::Live()) ads->EndInterstitialRequest();
     auto* hud = InGameViewController::GetInstance();
     if (hud) hud->updateCountDown("3");
     co_await waitPlaySeconds(1);
@@ -333,7 +338,9 @@ engine::Routine GameController::startStage_action(float delay) {
     if (auto* boot = InitViewController::GetInstance()) boot->fadeOutInit();
     startRun();
     songStarted();
-    co_await waitPlaySeconds(delay);
+    // startStageTime is when the music that plays reaches InitialMusicTime: the time an advert
+    // covers the game before it puts it (and every target due by it) off by as much.
+    co_await waitPlaySeconds(delay, &startStageTime);
 
     isInCountDown = false;
     startStageTime = Time::time();

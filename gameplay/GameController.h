@@ -324,7 +324,8 @@ private:
     // Settles a request as failed once nothing more is on its way for it.
     engine::Routine watchAdvertRequest(int request);
     // Seconds of play time: time under a full-screen advert does not count.
-    engine::Routine waitPlaySeconds(float seconds);
+    // pushed (when given) moves on by as much as the wait does: a time that the wait's end is.
+    engine::Routine waitPlaySeconds(float seconds, float* pushed = nullptr);
     engine::Routine previewAfterAdvert(SongProfilePtr song);
     void onNotesForStage(std::vector<Quillon::Data::NoteData> notes);
     void judgeFrame();

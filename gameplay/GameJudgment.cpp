@@ -63,8 +63,9 @@ bool GameController::checkPerfect(float fireTime) const {
 }
 
 void GameController::update() {
-    // Nothing is judged, recorded or ticked while the stage is paused, nor once it is left.
-    if (_pause != PauseState::None || _leavingStage) return;
+    // Nothing is judged, recorded or ticked while the stage is paused, nor once it is left, nor
+    // while an advert covers the game.
+    if (_pause != PauseState::None || _leavingStage || advertHoldsTheGame()) return;
     recordInput();
     releaseHeldSlideAfterPause();
     judgeFrame();

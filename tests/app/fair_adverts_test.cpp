@@ -54,6 +54,21 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The grades judged (ticks left out) with their times.
+std::vector<std::pair<double, std::string>> grades(const nlohmann::json& report) {
+    std::vector<std::pair<double, std::string>> out;
+    for (const auto& j : report.value("judgments", nlohmann::json::array()))
+        if (j.value("grade", "") != "TICK") out.emplace_back(j.value("t", 0.0), j.value("grade", ""));
+    return out;
+}
+
+// The time of the first advert event of that kind and name; -1 when there is none.
+double advertAt(const nlohmann::json& report, const std::string& kind, const std::string& event) {
+    for (const auto& a : report.value("adverts", nlohmann::json::array()))
+        if (a.value("kind", "") == kind && a.value("event", "") == event) return a.value("t", 0.0);
+    return -1;
+}
+
 std::vector<std::string> advertEvents(const nlohmann::json& report) {
     std::vector<std::string> out;
     for (const auto& a : report.value("adverts", nlohmann::json::array()))
@@ -104,7 +119,7 @@ TEST_F(FairAdverts, TheSongListAfterAFailedUnlockIsWhereItWasAndScrolls) {
 // card up for 20 s closes it with its close button.
 TEST_F(FairAdverts, AShownCloseButtonClosesTheVideoUnderTheAutoplayer) {
     const auto run = play(script({homeAt(4), greensleevesAt(6), closeAdvertAt(36)}), R"({"viewer_closes": false})",
-                          "--autoplay --seconds 40");
+                          "--autoplay --seconds 48");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(run.report.is_object()) << run.output;
     EXPECT_EQ(advertEvents(run.report),
@@ -112,6 +127,46 @@ TEST_F(FairAdverts, AShownCloseButtonClosesTheVideoUnderTheAutoplayer) {
     const auto adverts = run.report.value("adverts", nlohmann::json::array());
     ASSERT_EQ(adverts.size(), 3u);
     EXPECT_NEAR(adverts[2].value("t", 0.0), 36.05, 0.02) << "closed by the tap on its close button";
+    // The unlocked song's stage waited under the card: its count-down began when it went.
+    const auto judged = grades(run.report);
+    ASSERT_FALSE(judged.empty());
+    EXPECT_GE(judged.front().first, 36.05 + 3) << "nothing judged under the card or during the count-down";
+    for (const auto& [t, grade] : judged) EXPECT_NE(grade, "MISS") << t;
+}
+
+// A continue under a 20 s interstitial: nothing is judged while it shows, the count-down runs
+// once it has gone, the music starts where the run stopped (1.75 s: the last hit target's note
+// less 2 s) and every target is due by that music.
+TEST_F(FairAdverts, AContinuedStageWaitsForTheInterstitialToGo) {
+    const auto run = play(R"([{"t": 10.0, "type": "down"}, {"t": 10.05, "type": "up"},
+        {"t": 13.5, "type": "down", "x": 540, "y": 1130}, {"t": 13.55, "type": "up", "x": 540, "y": 1130}])",
+                          R"({"interstitial": {"close_after_sec": 20}})", "--song 0 --autoplay --seconds 45");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    const double shown = advertAt(run.report, "interstitial", "shown");
+    const double closed = advertAt(run.report, "interstitial", "closed");
+    ASSERT_GT(shown, 13);
+    ASSERT_GT(closed, shown + 20);
+    const auto judged = grades(run.report);
+    ASSERT_GE(judged.size(), 3u);
+    EXPECT_EQ(judged[1].second, "MISS") << "the scripted early press";
+    for (size_t i = 2; i < judged.size(); ++i) {
+        EXPECT_GE(judged[i].first, closed + 3) << "judged under the advert or its count-down";
+        EXPECT_EQ(judged[i].second, "PERFECT") << judged[i].first;
+    }
+    EXPECT_NE(run.output.find("The music starts at 1.7"), std::string::npos) << "the continue's music";
+    EXPECT_EQ(run.report.value("state", ""), "Playing");
+}
+
+// An interstitial asked for by a retry whose load comes in 20 s late (after the stage's
+// count-down has begun) is not shown over the stage.
+TEST_F(FairAdverts, AnInterstitialThatLoadsAfterTheCountDownBeganIsNotShown) {
+    const auto run = play(script({noThanksAt(15.6), retryAt(17)}), R"({"interstitial": {"load_latency_sec": 20}})",
+                          "--song 0 --seconds 40");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(run.report.is_object()) << run.output;
+    EXPECT_EQ(count(run.output, "Change state to GameOver"), 2u) << "missed, retried, missed again";
+    EXPECT_TRUE(advertEvents(run.report).empty()) << run.report.dump();
 }
 
 // No video, an interstitial fallback that fills half the time: a request that the orchestration
