@@ -318,7 +318,7 @@ const OptionSpec kOptions[] = {
      },
      [](Reading&) -> std::string { return "a UTC time such as 2026-03-01T10:00:00Z, or a day such as 2026-03-01"; },
      false, "--headless"},
-    {"--seconds", "S", Group::Run, "stop after S seconds of game time",
+    {"--seconds", "S", Group::Run, "stop after S seconds of frame time (the clock of --input;\na pause does not stop it)",
      [](Reading& r, const std::string& v) {
          r.options.seconds = seconds(v);
          return r.options.seconds.has_value();

@@ -145,8 +145,10 @@ void runHeadless(const Options& options) {
             break;
         }
         if (options.frames && frame >= *options.frames) break;
-        // Stop once the next frame would pass --seconds (with a hair of slack for rounding).
-        if (options.seconds && engine::Time::timeAsDouble() + kHeadlessFrame_sec > *options.seconds + 1e-9) break;
+        // Stop once the next frame would pass --seconds (with a hair of slack for rounding), on the
+        // frame clock --input uses: a pause stops the game's clock, not this one.
+        if (options.seconds && engine::Time::unscaledTimeAsDouble() + kHeadlessFrame_sec > *options.seconds + 1e-9)
+            break;
         if (!options.frames && !options.seconds && frame >= 60L * 60 * 30) {
             engine::Log::warning("Headless run stopped after 30 minutes of game time");
             break;

@@ -131,3 +131,20 @@ TEST(HostileStart, RelativeFoldersWorkAsAbsoluteOnes) {
         EXPECT_TRUE(fs::is_regular_file(dir / "d" / "poster_greensleeves.svg.png")) << r.out;
     }
 }
+
+// --seconds counts frame time, the clock of --input: a run paused from the keyboard in the middle
+// of a song (its game clock stopped) still ends when that much time has passed.
+TEST(HostileStart, APausedRunStillEndsAtItsSeconds) {
+    bktest::TempDir dir;
+    std::ofstream(dir / "pause.json") << R"([{"t": 6, "type": "keydown", "key": "Escape"},
+                                              {"t": 6.1, "type": "keyup", "key": "Escape"}])";
+    const auto start = std::chrono::steady_clock::now();
+    const bk_test::ReportedRun r = bk_test::runGameWithReport(
+        "--headless --song 0 --seconds 9 --input " + (dir / "pause.json").string() + " --data-dir " +
+            (dir / "data").string(),
+        dir / "report.json");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << r.output;
+    ASSERT_TRUE(r.report.is_object()) << r.output;
+    EXPECT_EQ(r.report.value("state", ""), "Playing") << "paused mid-song when the time came\n" << r.output;
+}
