@@ -115,6 +115,8 @@ namespace {
 
 // The panel's line sits above the bar while the bar shows.
 constexpr float kTextAboveBar = 24;
+// The panel's text: one line over the bar, or a message of up to two lines on its own.
+constexpr float kLineHeight = 48, kMessageHeight = 104;
 
 const char* stageText(const std::string& stage) {
     if (stage == "read") return "Reading the music";
@@ -163,7 +165,13 @@ void SelectSongController::onImportDone(const SongImportJob& job) {
     std::shared_ptr<SongImportJob> keep = std::move(_import);
     if (!job.result()) {
         engine::Log::error("Import failed: " + job.error());
-        showMessage("Could not add " + fileNameOf(job.musicPath()) + ": " + job.error(), true);
+        // The file's name is enough on the screen: the reason names it without its folders.
+        const std::string name = fileNameOf(job.musicPath());
+        std::string why = job.error();
+        const std::string& path = job.musicPath();
+        for (size_t at = path.empty() ? std::string::npos : why.find(path); at != std::string::npos; at = why.find(path, at))
+            why.replace(at, path.size(), name);
+        showMessage("Could not add " + name + ": " + why, true);
         return;
     }
     const songimport::ImportResult& r = *job.result();
@@ -178,7 +186,10 @@ void SelectSongController::showProgress(float fraction, const std::string& text)
     if (go_import) go_import->setActive(true);
     if (go_importBar) go_importBar->setActive(true);
     if (uis_importProgress) uis_importProgress->setFillAmount(fraction);
-    if (uiLabel_import) uiLabel_import->transform().setLocalPosition({0, kTextAboveBar, 0});
+    if (uiLabel_import) {
+        uiLabel_import->transform().setLocalPosition({0, kTextAboveBar, 0});
+        uiLabel_import->setHeight(kLineHeight);
+    }
     if (uiLabel_import) uiLabel_import->setText(text);
 }
 
@@ -187,6 +198,7 @@ void SelectSongController::showMessage(const std::string& text, bool isError) {
     if (go_importBar) go_importBar->setActive(false);
     if (uiLabel_import) {
         uiLabel_import->transform().setLocalPosition({0, 0, 0});  // alone on the panel: centred
+        uiLabel_import->setHeight(kMessageHeight);                 // two lines, before it shrinks
         uiLabel_import->setText(text);
         uiLabel_import->setColor(isError ? engine::Color::rgb(0xFF8A80) : engine::Color::rgb(0xFFF4DC));
     }

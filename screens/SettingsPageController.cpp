@@ -147,6 +147,18 @@ void SettingsPageController::clicked(SettingsPageButtonType type) {
             PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() - kOffsetStep_ms);
             break;
         case T::VisualOffsetUp: PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() + kOffsetStep_ms); break;
+        case T::AudioOffsetDown10:
+            PlayerSettings::setAudioOffset_ms(PlayerSettings::audioOffset_ms() - kOffsetBigStep_ms);
+            break;
+        case T::AudioOffsetUp10: PlayerSettings::setAudioOffset_ms(PlayerSettings::audioOffset_ms() + kOffsetBigStep_ms); break;
+        case T::AudioOffsetReset: PlayerSettings::setAudioOffset_ms(0); break;
+        case T::VisualOffsetDown10:
+            PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() - kOffsetBigStep_ms);
+            break;
+        case T::VisualOffsetUp10:
+            PlayerSettings::setVisualOffset_ms(PlayerSettings::visualOffset_ms() + kOffsetBigStep_ms);
+            break;
+        case T::VisualOffsetReset: PlayerSettings::setVisualOffset_ms(0); break;
         case T::PlayKey1:
         case T::PlayKey2:
         case T::PlayKey3:

@@ -5,8 +5,8 @@
 //                     system lists; its latency shows under the audio offset
 //   hit sounds        a sound on every hit
 //   precise taps      judge each press at the time it happened, not at the frame that read it
-//   audio / visual    offsets in milliseconds (- and + move them by kOffsetStep_ms), each
-//                     with a calibration
+//   audio / visual    offsets in milliseconds (-1 and +1 move them by kOffsetStep_ms, -10 and
+//                     +10 by kOffsetBigStep_ms, RESET sets 0), each with a calibration
 //   fullscreen        the window on the whole screen (also F11)
 //   play keys         the three keys that play: tap one, then press the key it should be
 //                     (Escape leaves it as it was); a key the menus need is refused with a
@@ -49,13 +49,20 @@ enum class SettingsPageButtonType : int32_t {
     PlayKey1 = 17,
     PlayKey2 = 18,
     PlayKey3 = 19,
+    AudioOffsetDown10 = 20,
+    AudioOffsetUp10 = 21,
+    AudioOffsetReset = 22,
+    VisualOffsetDown10 = 23,
+    VisualOffsetUp10 = 24,
+    VisualOffsetReset = 25,
 };
 
 enum class SettingsLevel { Music, Sound };
 
 class SettingsPageController : public engine::Behaviour {
 public:
-    static constexpr int kOffsetStep_ms = 5;
+    static constexpr int kOffsetStep_ms = 1;
+    static constexpr int kOffsetBigStep_ms = 10;
     static constexpr int kLevelStep = 10;
 
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;

@@ -52,10 +52,10 @@ ui::Sprite* switchRow(engine::GameObject* card, SettingsPageController* page, co
 }
 
 engine::GameObject* smallRound(engine::GameObject* parent, const std::string& name, const std::string& caption,
-                               engine::Vec2 at) {
+                               engine::Vec2 at, int captionSize = 64) {
     engine::GameObject* o = node(name, parent, at);
     spriteOn(o, "button_round", {110, 116}, 3);
-    label(o, "Caption", caption, TextStyle{.size = 64, .color = colors::brown}, {0, 8}, {}, 4);
+    label(o, "Caption", caption, TextStyle{.size = captionSize, .color = colors::brown}, {0, 8}, {}, 4);
     clickable(o);
     return o;
 }
@@ -88,19 +88,28 @@ void levelRow(engine::GameObject* card, SettingsPageController* page, const std:
     }
 }
 
-// "AUDIO OFFSET   (-)  +0 ms  (+)   [CALIBRATE]"
+// "AUDIO OFFSET                        [CALIBRATE]"
+// "(-10) (-1)  +0 ms  (+1) (+10)        [RESET]"  (RESET: back to 0)
+struct OffsetButtons {
+    SettingsPageButtonType down10, down, up, up10, reset, calibrate;
+};
+
 ui::Label* offsetRow(engine::GameObject* card, SettingsPageController* page, const std::string& caption, float y,
-                     SettingsPageButtonType down, SettingsPageButtonType up, SettingsPageButtonType calibrate,
-                     const std::string& hint) {
+                     const OffsetButtons& b, const std::string& hint) {
     rowCaption(card, caption, y, hint);
-    const float row2 = y - 120;
-    bindSettings(smallRound(card, caption + "Down", "-", {-320, row2}), page, down);
-    ui::Label* value = label(card, caption + "Value", "+0 ms", TextStyle{.size = 50, .color = colors::coral}, {-160, row2},
-                             {200, 70}, 3);
-    bindSettings(smallRound(card, caption + "Up", "+", {0, row2}), page, up);
-    engine::GameObject* cal = pillButton(card, caption + "Calibrate", "button_amber", "CALIBRATE", {330, 120},
-                                         {235, row2}, 3, 44);
-    bindSettings(cal, page, calibrate);
+    engine::GameObject* cal = pillButton(card, caption + "Calibrate", "button_amber", "CALIBRATE", {300, 110},
+                                         {300, y}, 3, 42);
+    bindSettings(cal, page, b.calibrate);
+    const float row2 = y - 130;
+    bindSettings(smallRound(card, caption + "Down10", "-10", {-385, row2}, 40), page, b.down10);
+    bindSettings(smallRound(card, caption + "Down", "-1", {-270, row2}, 44), page, b.down);
+    ui::Label* value = label(card, caption + "Value", "+0 ms", TextStyle{.size = 46, .color = colors::coral}, {-125, row2},
+                             {170, 70}, 3);
+    bindSettings(smallRound(card, caption + "Up", "+1", {20, row2}, 44), page, b.up);
+    bindSettings(smallRound(card, caption + "Up10", "+10", {135, row2}, 40), page, b.up10);
+    engine::GameObject* reset = pillButton(card, caption + "Reset", "button_cream", "RESET", {240, 110}, {330, row2}, 3, 40);
+    reset->children().front()->getComponent<ui::Label>()->setColor(colors::brown);
+    bindSettings(reset, page, b.reset);
     return value;
 }
 
@@ -148,13 +157,17 @@ SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot) {
     page->uis_pressTimestamps.reset(
         switchRow(card, page, "PRECISE TAPS", 160, T::PressTimestamps, "judge each tap at its own moment"));
     page->uis_fullscreen.reset(switchRow(card, page, "FULLSCREEN", 40, T::Fullscreen, "also F11"));
-    page->uiLabel_audioOffset.reset(offsetRow(card, page, "AUDIO OFFSET", -100, T::AudioOffsetDown, T::AudioOffsetUp,
-                                              T::CalibrateAudio, "when you hear the beat"));
+    page->uiLabel_audioOffset.reset(offsetRow(card, page, "AUDIO OFFSET", -100,
+                                              {T::AudioOffsetDown10, T::AudioOffsetDown, T::AudioOffsetUp,
+                                               T::AudioOffsetUp10, T::AudioOffsetReset, T::CalibrateAudio},
+                                              "when you hear the beat"));
     TextStyle latencyStyle{.size = 30, .color = colors::brownSoft, .bold = false};
     page->uiLabel_outputLatency.reset(
         label(card, "OutputLatency", "no audio output", latencyStyle, {-160, -285}, {420, 44}, 3));
-    page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -380, T::VisualOffsetDown,
-                                               T::VisualOffsetUp, T::CalibrateVisual, "when you see the targets"));
+    page->uiLabel_visualOffset.reset(offsetRow(card, page, "VISUAL OFFSET", -380,
+                                               {T::VisualOffsetDown10, T::VisualOffsetDown, T::VisualOffsetUp,
+                                                T::VisualOffsetUp10, T::VisualOffsetReset, T::CalibrateVisual},
+                                               "when you see the targets"));
 
     playKeysRow(card, page, -615);
 

@@ -137,6 +137,8 @@ TEST_F(PlayerSongImportTest, MusicThatCannotBePlayedIsRefusedOnThePanel) {
     const std::string shown = list->uiLabel_import->text();
     EXPECT_NE(shown.find("quiet.wav"), std::string::npos) << shown;
     EXPECT_NE(shown.find("is silent"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(dataDir.string()), std::string::npos) << "the file's name, not its folders: " << shown;
+    EXPECT_EQ(shown, "Could not add quiet.wav: quiet.wav is silent");
     EXPECT_FALSE(list->go_importBar->activeSelf());
     // The message goes after a while.
     frames(60 * 7);

@@ -70,12 +70,21 @@ TEST_F(SettingsPageTest, SwitchesOffsetsAndCalibrationThroughThePointer) {
     EXPECT_EQ(page->uiLabel_visualOffset->text(), "-15 ms") << "shows what is stored";
     EXPECT_EQ(page->uiLabel_soundLevel->text(), "100 %");
 
+    // Steps of 1 and 10 ms, and a reset to 0 (not 38 clicks to undo +191 ms).
     tap(named("AUDIO OFFSETUp"));
     tap(named("AUDIO OFFSETUp"));
+    tap(named("AUDIO OFFSETUp10"));
     tap(named("VISUAL OFFSETDown"));
-    EXPECT_EQ(PlayerSettings::audioOffset_ms(), 2 * SettingsPageController::kOffsetStep_ms);
-    EXPECT_EQ(PlayerSettings::visualOffset_ms(), -15 - SettingsPageController::kOffsetStep_ms);
-    EXPECT_EQ(page->uiLabel_audioOffset->text(), "+10 ms");
+    tap(named("VISUAL OFFSETDown10"));
+    EXPECT_EQ(PlayerSettings::audioOffset_ms(), 12);
+    EXPECT_EQ(PlayerSettings::visualOffset_ms(), -26);
+    EXPECT_EQ(page->uiLabel_audioOffset->text(), "+12 ms");
+    PlayerSettings::setAudioOffset_ms(191);
+    tap(named("AUDIO OFFSETReset"));
+    tap(named("VISUAL OFFSETReset"));
+    EXPECT_EQ(PlayerSettings::audioOffset_ms(), 0);
+    EXPECT_EQ(PlayerSettings::visualOffset_ms(), 0);
+    EXPECT_EQ(page->uiLabel_audioOffset->text(), "0 ms");
 
     tap(named("VISUAL OFFSETCalibrate"));
     EXPECT_TRUE(calibration->isOpen());
