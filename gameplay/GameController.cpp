@@ -332,6 +332,13 @@ engine::Routine GameController::startStage_action(float delay) {
     }
     activateEnemies();
     prepareNextEnemy();
+    if (auto* hud = InGameViewController::GetInstance()) {
+        // The count-down's digit clear of the first target to play (UI units per world unit:
+        // the UI is 1920 high, the camera shows twice its size).
+        const float scale = mainCam && mainCam->orthographicSize() > 0 ? 960.0f / mainCam->orthographicSize() : 0;
+        const Enemy* next = currentEnemy();
+        hud->placeCountDownAwayFrom(next ? next->transform().position().y * scale : 0);
+    }
     // A continue resumes at the missed target: the ones before it go at once.
     for (int i = 0; i < _enemyStep && i < static_cast<int>(enemies.size()); ++i)
         if (Enemy* e = enemies[i].get()) e->destroy();

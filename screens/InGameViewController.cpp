@@ -107,6 +107,10 @@ void InGameViewController::openProgressBar() { playAnimation("openProgress"); }
 
 void InGameViewController::closeProgressBar() { playAnimation("closeProgress"); }
 
+void InGameViewController::placeCountDownAwayFrom(float y) {
+    if (uiLabel_countDown) uiLabel_countDown->transform().setLocalPosition({0, y > 0 ? -kCountDownY : kCountDownY, 0});
+}
+
 void InGameViewController::updateCountDown(const std::string& s) {
     if (uiLabel_countDown) uiLabel_countDown->setText(s);
     playAnimation("countDown");

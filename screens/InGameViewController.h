@@ -81,6 +81,10 @@ public:
     void openProgressBar();
     void closeProgressBar();
     void updateCountDown(const std::string& s);
+    // Puts the count-down's digit in the half of the play field away from y (UI units from
+    // the centre, up positive): the next target's place, which the digit must not cover.
+    void placeCountDownAwayFrom(float y);
+    static constexpr float kCountDownY = 430;
     // The grade word ("PERFECT", "GOOD") and the current run of hits in a row: "x12" under
     // the word from kMinComboShown on, nothing below it.
     void updateGrade(const std::string& s, int combo = 0);

@@ -122,8 +122,8 @@ InGameViewController* buildHud(engine::GameObject* uiRoot, MainScreens* difficul
     // The middle: count-down digit, grade word, combo run.
     TextStyle countStyle{.size = 300, .color = colors::coral, .effect = ui::Label::Effect::Outline,
                          .effectDistance = 8};
-    // High, where the grade shows later: the targets play in the middle, the next one under it.
-    ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, 520});
+    // Placed in the half away from the next target when a count-down begins.
+    ui::Label* countDown = label(root, "CountDown", "", countStyle, {0, InGameViewController::kCountDownY});
     hud->uiLabel_countDown.reset(countDown);
     // The grade and the combo sit under the score, above where the targets play; their area
     // fades while targets stand under it.

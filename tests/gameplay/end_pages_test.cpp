@@ -2,6 +2,8 @@
 // through all five difficulties (EASY and HARD keep setting Easy and Advanced), the HUD and the
 // game-over page name the one played, and the game-over page tells the score, how far into the
 // song the run got and the best to beat.
+#include <cmath>
+
 #include "scenes/MainScene.h"
 #include "screens/DifficultyButton.h"
 #include "screens/GameOverPageController.h"
@@ -61,6 +63,19 @@ TEST_F(EndPagesTest, TheSelectorStepsThroughAllFiveAndThePagesNameTheOnePlayed) 
     ASSERT_TRUE(runUntil([page] { return !page->uiLabel_song->text().empty(); }, 5));
     EXPECT_EQ(page->uiLabel_song->text(), gc()->currentSongProfile->name + "  \xC2\xB7  EASY");
     EXPECT_EQ(page->uiLabel_result->text(), "SCORE 0  \xC2\xB7  0% OF THE SONG  \xC2\xB7  NO BEST YET");
+}
+
+// The count-down's digit (300 units high) stands clear of the first target to play.
+TEST_F(EndPagesTest, TheCountDownDigitIsClearOfTheTargets) {
+    InGameViewController* hud = InGameViewController::GetInstance();
+    hud->clicked(InGameViewButtonType::StartGame);
+    ASSERT_TRUE(runUntil([hud] { return gc()->isInCountDown && hud->uiLabel_countDown->text() == "3"; }, 5));
+    ASSERT_TRUE(runUntil([] { return gc()->currentEnemy() != nullptr; }, 5));
+    ASSERT_TRUE(gc()->mainCam);
+    const float scale = 960.0f / gc()->mainCam->orthographicSize();  // UI units per world unit
+    const float digitY = hud->uiLabel_countDown->transform().localPosition().y;
+    const float targetY = gc()->currentEnemy()->transform().position().y * scale;
+    EXPECT_GT(std::fabs(targetY - digitY), 150 + 1.5f * scale) << "the target under the digit at " << targetY;
 }
 
 TEST_F(EndPagesTest, TheGameOverPageTellsScoreProgressAndBest) {
