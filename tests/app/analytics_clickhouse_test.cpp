@@ -40,15 +40,16 @@ TEST_F(ClickHouseStore, AStoreDownOrFailingForAWhileLosesNothingAndRepeatsAreDro
 
     // Parts not merged until the end, so that repeats stay visible.
     exec("SYSTEM STOP MERGES");
-    // A game killed (SIGKILL) while it plays and sends: a press scripted far ahead keeps it
-    // running after its song (up to the 30 minutes of game time a headless run may last,
-    // which takes longer than this here) until the kill.
+    // A game killed (SIGKILL) while it plays and sends, once its first records are on disk: a
+    // press scripted far ahead keeps it running after its song until then.
     std::ofstream(dir / "later.json") << R"([{"t": 100000000, "type": "down", "x": 10, "y": 10}])";
-    const bk_test::GameRun killed = bk_test::runShell(
-        "--headless --song 0 --autoplay --input " + (dir / "later.json").string() + " --assets " + assets.string() +
-            " --data-dir " + (dir / "player-b").string() + " --device-id player-b",
-        ">/dev/null 2>&1", "timeout -s KILL 0.5");
-    EXPECT_EQ(killed.status, 137) << "killed";
+    const std::string data = (dir / "player-b").string();
+    const bk_test::GameRun killed = bk_test::shell(
+        std::string("(") + BK_GAME_EXE + " --headless --song 0 --autoplay --input " + (dir / "later.json").string() +
+        " --assets " + assets.string() + " --data-dir " + data + " --device-id player-b >/dev/null 2>&1 & game=$!; " +
+        "for i in $(seq 400); do ls " + data + "/analytics/cloud-*.ndjson >/dev/null 2>&1 && break; sleep 0.05; done; " +
+        "sleep 0.2; kill -KILL $game; wait $game; echo $?)");
+    EXPECT_EQ(killed.out, "137\n") << "killed";
     EXPECT_FALSE(bk_test::recordsOnDisk(dir / "player-b").empty());
     // Progress lost after the store took the batches (a kill between the two): all sent again.
     play("player-b", "--seconds 1");
