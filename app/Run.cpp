@@ -20,6 +20,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileLock.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Requests.h"
@@ -105,6 +106,7 @@ bool openStartScene(const Options& options) {
 void runWindowed(const Options& options) {
     engine::GamePads::open();  // a window's game reads pads; a headless one never does
     using clock = std::chrono::steady_clock;
+    engine::FramePacer pacer(engine::Time::targetFrameRate());
     auto last = clock::now();
     long frame = 0;
     while (!engine::Engine::quitRequested()) {
@@ -115,20 +117,22 @@ void runWindowed(const Options& options) {
         last = frameStart;
         if (dt > kMaxFrame_sec) dt = kMaxFrame_sec;
         engine::Engine::runFrame(dt);
-        // Vsync usually paces us; without it, sleep off the rest of the target frame. With
-        // input read between frames (precise taps, vsync off), wait it out reading input every
-        // millisecond so that presses keep the time they came in.
-        const double target_sec = 1.0 / engine::Time::targetFrameRate();
+        // A 60 Hz display with vsync paces the frames; otherwise they keep to the pacer's grid.
+        // With input read between frames (precise taps, vsync off), wait it out reading input
+        // every millisecond so that presses keep the time they came in.
+        pacer.setRate(engine::Time::targetFrameRate());
+        if (engine::Renderer::vsyncPaces()) {
+            pacer.follow(clock::now());
+            continue;
+        }
+        const auto due = pacer.next(clock::now());
         if (engine::Platform::collectBetweenFrames()) {
-            const auto due = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(target_sec));
             for (auto now = clock::now(); now < due; now = clock::now()) {
                 engine::Platform::collectEvents();
                 std::this_thread::sleep_for(std::min<clock::duration>(due - now, std::chrono::milliseconds(1)));
             }
         } else {
-            const double spent_sec = std::chrono::duration<double>(clock::now() - frameStart).count();
-            if (spent_sec < target_sec * 0.9)
-                std::this_thread::sleep_for(std::chrono::duration<double>(target_sec - spent_sec) * 0.9);
+            std::this_thread::sleep_until(due);
         }
     }
     PlayerSettings::rememberWindow();

@@ -167,6 +167,11 @@ bool openWindow(State& s) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     int w = s.config.windowWidth, h = s.config.windowHeight;
+    // The first window fits the screen it opens on (the first one).
+    if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const WindowPlacement fit = Renderer::firstWindow(w, h, {usable.x, usable.y, usable.w, usable.h});
+        x = fit.x, y = fit.y, w = fit.width, h = fit.height;
+    }
     if (const auto& p = s.config.placement) {
         if (Renderer::placementOnScreen(*p)) {
             x = p->x, y = p->y, w = p->width, h = p->height;
@@ -393,6 +398,29 @@ bool Renderer::placementOnScreen(const WindowPlacement& p) {
         if (SDL_IntersectRect(&window, &bounds, &overlap) && overlap.w >= kGrab && overlap.h >= kGrab) return true;
     }
     return false;
+}
+
+WindowPlacement Renderer::firstWindow(int wantedWidth, int wantedHeight, const WindowPlacement& area) {
+    constexpr double kShare = 0.9;
+    int h = std::min(wantedHeight, static_cast<int>(area.height * kShare));
+    int w = std::min(wantedWidth, h * kLogicalWidth / kLogicalHeight);
+    if (w > area.width * kShare) {  // a screen narrower than it is tall
+        w = static_cast<int>(area.width * kShare);
+        h = w * kLogicalHeight / kLogicalWidth;
+    }
+    w = std::max(w, 64), h = std::max(h, 64);
+    return {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h};
+}
+
+bool Renderer::vsyncPaces() {
+    State& s = S();
+    SDL_RendererInfo info;
+    if (!s.window || !s.renderer || SDL_GetRendererInfo(s.renderer, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) return false;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(s.window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+    return mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
 }
 
 void Renderer::setVsync(bool on) {

@@ -82,6 +82,13 @@ public:
     static std::optional<WindowPlacement> windowPlacement();
     // Whether a placement shows enough of the window on some screen to grab it.
     static bool placementOnScreen(const WindowPlacement& placement);
+    // Presents wait for a 60 Hz display (vsync on, a renderer that honours it, a screen at
+    // 59-61 Hz): the display paces the frames.
+    static bool vsyncPaces();
+    // The first window on a screen whose usable area (without panels and docks) is given:
+    // the wanted size, shrunk to at most 90 % of the usable height (and width), kept
+    // portrait 9:16, in the middle of the area.
+    static WindowPlacement firstWindow(int wantedWidth, int wantedHeight, const WindowPlacement& usableArea);
     // Presents wait for the display's refresh (on by default); off, the frame loop paces
     // itself and can read input between frames.
     static void setVsync(bool on);
