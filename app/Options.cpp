@@ -272,6 +272,9 @@ const OptionSpec kOptions[] = {
      [](Reading&) { return "one of " + join(difficultyNames()); }, false, "--song"},
     {"--autoplay", nullptr, Group::Run, "a perfect player: press and release on each target's best time",
      [](Reading& r, const std::string&) { return r.options.autoplay = true; }},
+    {"--first-run-hint", nullptr, Group::Run,
+     "show the how-to-play card before the first song in a headless run too\n(a window shows it until it has been seen)",
+     [](Reading& r, const std::string&) { return r.options.firstRunHint = true; }},
     {"--input", "FILE.json", Group::Run,
      "scripted pointer events at frame times:\n[{\"t\": 1.25, \"type\": \"down\"}, ...]\n"
      "(also \"move\", \"keydown\"/\"keyup\" with \"key\", \"wheel\" with \"dy\")",

@@ -41,6 +41,7 @@ struct Options {
     std::optional<int> song;                               // --song: start it at once
     std::optional<Quillon::Data::Difficulty> difficulty;  // --difficulty of that song
     bool autoplay = false;
+    bool firstRunHint = false;  // --first-run-hint: a headless run shows it too
     std::string inputFile;   // --input: scripted pointer events (empty: none)
     std::string reportFile;  // --report (empty: none)
     std::vector<TimedDrop> drops;

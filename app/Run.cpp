@@ -31,6 +31,7 @@
 #include "engine/render/Renderer.h"
 #include "harness/HeadlessPlay.h"
 #include "progress/PlayerSettings.h"
+#include "screens/FirstRunHintController.h"
 #include "scenes/Scenes.h"
 #include "sdk/ads/AdNetwork.h"
 #include "sdk/analytics/EventStore.h"
@@ -179,6 +180,7 @@ void handOut(const Options& options) {
     }
     scenes::setStartBanner(options.adsBanner);
     Quillon::Utils::GameInitialManager::AlwaysShowGM = options.gm;
+    FirstRunHintController::ShowHeadless = options.firstRunHint;
     // Who the analytics records say sent them, and when a headless run's calendar starts.
     if (!options.deviceId.empty()) sdk::analytics::EventStore::shared().setNewDeviceId(options.deviceId);
     if (options.startTime_ms) engine::SystemClock::setHeadlessStart_ms(*options.startTime_ms);

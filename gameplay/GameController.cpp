@@ -23,6 +23,7 @@
 #include "progress/ItemController.h"
 #include "progress/PlayerSettings.h"
 #include "screens/BackStack.h"
+#include "screens/FirstRunHintController.h"
 #include "screens/GameOverPageController.h"
 #include "screens/InGameViewController.h"
 #include "screens/InitViewController.h"
@@ -210,6 +211,16 @@ void GameController::changeState(GameState to) {
 
 void GameController::startStageFromTitle() {
     if (_loadingMusic) return;
+    // The first song waits for the how-to-play card to be read.
+    if (FirstRunHintController* hint = FirstRunHintController::GetInstance(); hint && FirstRunHintController::due()) {
+        if (!hint->isOpen()) {
+            engine::Handle<GameController> self(this);
+            hint->openHint([self] {
+                if (self && self->state == GameState::Title) self->startStageFromTitle();
+            });
+        }
+        return;
+    }
     if (button_easy) button_easy->setActive(false);
     if (button_difficult) button_difficult->setActive(false);
     generateStage();

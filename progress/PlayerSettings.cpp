@@ -19,6 +19,7 @@ struct Values {
     int audioOffset_ms = 0;
     int visualOffset_ms = 0;
     bool fullscreen = false;
+    bool firstRunHintSeen = false;
     std::optional<engine::WindowPlacement> placement;
     std::string audioDevice;
     engine::Keys::PlayKeys playKeys = engine::Keys::defaultPlayKeys();
@@ -79,6 +80,7 @@ void load() {
     v.audioOffset_ms = readInt(PlayerSettings::kAudioOffset, 0, -max, max);
     v.visualOffset_ms = readInt(PlayerSettings::kVisualOffset, 0, -max, max);
     v.fullscreen = readBool(PlayerSettings::kFullscreen, false);
+    v.firstRunHintSeen = readBool(PlayerSettings::kFirstRunHintSeen, false);
     v.placement.reset();
     const engine::SettingsStore& store = engine::SettingsStore::shared();
     if (store.hasKey(PlayerSettings::kWindowPlacement)) {
@@ -132,6 +134,13 @@ void PlayerSettings::setVisualOffset_ms(int ms) {
     load();
     V().visualOffset_ms = std::clamp(ms, -kMaxOffset_ms, kMaxOffset_ms);
     storeInt(kVisualOffset, V().visualOffset_ms);
+}
+
+bool PlayerSettings::firstRunHintSeen() { return load(), V().firstRunHintSeen; }
+void PlayerSettings::setFirstRunHintSeen(bool seen) {
+    load();
+    V().firstRunHintSeen = seen;
+    storeInt(kFirstRunHintSeen, seen ? 1 : 0);
 }
 
 bool PlayerSettings::fullscreen() { return load(), V().fullscreen; }

@@ -15,6 +15,7 @@
 //   "fullscreen"         int 0/1               0
 //   "windowPlacement"    text "x,y,w,h"        none     (w, h at least 64)
 //   "audioDevice"        text                  ""       an output's name; "": the system default
+//   "firstRunHintSeen"   int 0/1               0        the how-to-play card before the first song
 //   "playKey1".."3"      int scancode          Space, Z, X   keys by position (engine/input/Keys.h)
 // The three play keys are read together: one that is damaged, a key kept for the menus, or
 // the same key twice gives the three defaults.
@@ -38,6 +39,7 @@ public:
     static constexpr const char* kAudioDevice = "audioDevice";
     static constexpr std::size_t kMaxDeviceName = 256;
     static constexpr const char* kPlayKeys[engine::Keys::kPlayKeyCount] = {"playKey1", "playKey2", "playKey3"};
+    static constexpr const char* kFirstRunHintSeen = "firstRunHintSeen";
     static constexpr int kMaxOffset_ms = 500;
 
     // Raised after any setter changed a value.
@@ -56,6 +58,9 @@ public:
     static void setVisualOffset_ms(int ms);
     static float audioOffset_sec() { return static_cast<float>(audioOffset_ms()) / 1000.0f; }
     static float visualOffset_sec() { return static_cast<float>(visualOffset_ms()) / 1000.0f; }
+
+    static bool firstRunHintSeen();
+    static void setFirstRunHintSeen(bool seen);
 
     static bool fullscreen();
     static void setFullscreen(bool on);

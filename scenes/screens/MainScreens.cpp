@@ -15,6 +15,7 @@ MainScreens buildMainScreens() {
     s.pause = buildPauseOverlay(s.uiRoot);
     s.settings = buildSettingsPage(s.uiRoot);
     s.calibration = buildCalibration(s.uiRoot);
+    s.firstRunHint = buildFirstRunHint(s.uiRoot);
     s.uiRoot->addComponent<AppControls>();
     s.toast = buildMessageToast(s.uiRoot);
     return s;

@@ -24,6 +24,7 @@ namespace ui {
 class Panel;
 }
 class PauseOverlayController;
+class FirstRunHintController;
 class SettingsPageController;
 class CalibrationController;
 class MessageToast;
@@ -49,6 +50,7 @@ struct MainScreens {
     SettingsPageController* settings = nullptr;
     CalibrationController* calibration = nullptr;
     MessageToast* toast = nullptr;
+    FirstRunHintController* firstRunHint = nullptr;
     // The title's two difficulty buttons (Easy, Advanced) under the tap-to-start prompt;
     // GameController's button_easy and button_difficult are their objects.
     DifficultyButton* easyButton = nullptr;
@@ -69,6 +71,7 @@ SongRouletteController* buildSongRoulette(engine::GameObject* uiRoot, ui::Panel*
 PauseOverlayController* buildPauseOverlay(engine::GameObject* uiRoot);
 SettingsPageController* buildSettingsPage(engine::GameObject* uiRoot);
 CalibrationController* buildCalibration(engine::GameObject* uiRoot);
+FirstRunHintController* buildFirstRunHint(engine::GameObject* uiRoot);
 // A short message over every screen (a locked song that stays locked, ...).
 MessageToast* buildMessageToast(engine::GameObject* uiRoot);
 // One song entry (SongSelect with its button, preview and name scrolling), width units wide,
