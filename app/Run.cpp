@@ -180,7 +180,7 @@ void handOut(const Options& options) {
     }
     scenes::setStartBanner(options.adsBanner);
     Quillon::Utils::GameInitialManager::AlwaysShowGM = options.gm;
-    FirstRunHintController::ShowHeadless = options.firstRunHint;
+    FirstRunHintController::Shows = !options.headless || options.firstRunHint;
     // Who the analytics records say sent them, and when a headless run's calendar starts.
     if (!options.deviceId.empty()) sdk::analytics::EventStore::shared().setNewDeviceId(options.deviceId);
     if (options.startTime_ms) engine::SystemClock::setHeadlessStart_ms(*options.startTime_ms);

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Keys.h"
 #include "progress/PlayerSettings.h"
@@ -25,10 +24,7 @@ void FirstRunHintController::awake() { _Instance.claim(this); }
 
 void FirstRunHintController::onDestroy() { _Instance.release(this); }
 
-bool FirstRunHintController::due() {
-    if (PlayerSettings::firstRunHintSeen()) return false;
-    return !engine::Engine::headless() || ShowHeadless;
-}
+bool FirstRunHintController::due() { return Shows && !PlayerSettings::firstRunHintSeen(); }
 
 void FirstRunHintController::openHint(std::function<void()> onDismissed) {
     _onDismissed = std::move(onDismissed);

@@ -22,8 +22,9 @@ class UITweenerAnimation;
 
 class FirstRunHintController : public engine::Behaviour {
 public:
-    // Whether a headless run shows the hint (--first-run-hint).
-    static inline bool ShowHeadless = false;
+    // Whether this run shows the hint at all: a window's game does, a headless run only with
+    // --first-run-hint (the program's start sets it).
+    static inline bool Shows = false;
 
     engine::Handle<UITweenerAnimation> uiTweenerAnimation_root;
     engine::Handle<ui::Label> uiLabel_keys;  // names the player's play keys

@@ -285,8 +285,13 @@ TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
     int ww = 0, wh = 0, lw = 0, lh = 0;
     SDL_GetWindowSize(w, &ww, &wh);
     SDL_RenderGetLogicalSize(Renderer::sdlRenderer(), &lw, &lh);
-    EXPECT_EQ(ww, 540);
-    EXPECT_EQ(wh, 960);
+    // 540 x 960, or less on a screen too low for it (the dummy driver's is 1024 x 768).
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    const WindowPlacement fit = Renderer::firstWindow(540, 960, {usable.x, usable.y, usable.w, usable.h});
+    EXPECT_EQ(ww, fit.width);
+    EXPECT_EQ(wh, fit.height);
+    EXPECT_LE(wh, usable.h * 0.9);
     EXPECT_EQ(lw, 1080);
     EXPECT_EQ(lh, 1920);
     EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE);
@@ -302,9 +307,9 @@ TEST(RenderWindow, OpensLetterboxedDrawsEveryFrameAndCloses) {
     Engine::runFrame(1.0 / 60);
     Image img(path);
     ASSERT_TRUE(img.ok());
-    EXPECT_EQ(img.width(), 540) << "the play field at the window's resolution";
+    EXPECT_NEAR(img.width(), ww, 1) << "the play field at the window's resolution";
     EXPECT_TRUE(near(img.at(10, 10), 0, 255, 0));
-    EXPECT_TRUE(near(img.at(270, 480), 255, 255, 255)) << "the sprite at the centre";
+    EXPECT_TRUE(near(img.at(img.width() / 2, img.height() / 2), 255, 255, 255)) << "the sprite at the centre";
 
     Renderer::shutdown();
     EXPECT_EQ(Renderer::window(), nullptr);
