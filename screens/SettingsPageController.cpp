@@ -107,7 +107,6 @@ void SettingsPageController::refresh() {
 
 void SettingsPageController::changePlayKey(int slot) {
     _changingKey = slot;
-    if (auto* toast = MessageToast::GetInstance()) toast->show("Press a key to play with (Esc keeps it)");
     engine::Keys::captureNext([this](engine::Scancode key) {
         const int slot = _changingKey;
         _changingKey = -1;

@@ -115,7 +115,7 @@ ui::Label* offsetRow(engine::GameObject* card, SettingsPageController* page, con
 
 // "PLAY KEYS   [Space] [Z] [X]": each key a chip that asks for a new key when tapped.
 void playKeysRow(engine::GameObject* card, SettingsPageController* page, float y) {
-    rowCaption(card, "PLAY KEYS", y);
+    rowCaption(card, "PLAY KEYS", y, "tap one, then a key");
     for (int i = 0; i < 3; ++i) {
         engine::GameObject* chip = node("PlayKey" + std::to_string(i + 1), card, {40.0f + 170.0f * i, y});
         spriteOn(chip, "button_cream", {160, 96}, 3, ui::Sprite::Type::Sliced);
