@@ -1,6 +1,6 @@
-// Music file reading: the game's own MP3 decoder (gapless, 16-bit), libvorbisfile for Ogg Vorbis
-// (it frees all it was given when a damaged file fails to open, which libsndfile's Vorbis reader
-// does not), libsndfile for the rest; each as a stream, block by block (see MusicFile.h).
+// Music file reading: the game's own MP3 decoder (gapless, 16-bit), libvorbisfile for every Ogg
+// file (it frees all it was given when a damaged file fails to open, which libsndfile's Ogg reader
+// does not), libsndfile for FLAC and WAV; each as a stream, block by block (see MusicFile.h).
 #include "songimport/MusicFile.h"
 
 #include <fcntl.h>
@@ -30,6 +30,15 @@ struct SndfileCloser {
 };
 
 constexpr size_t kBlockFrames = 8192;
+// Rates a music file may have; a header outside them is no music (and would size buffers by it).
+constexpr long kLowestRate_hz = 4000, kHighestRate_hz = 384000;
+// Memory set aside up front at most (the samples grow past it as they are read).
+constexpr size_t kMostReserved = size_t{1} << 24;
+
+void refuseOddRate(const std::string& path, long rate) {
+    if (rate < kLowestRate_hz || rate > kHighestRate_hz)
+        throw ImportError(path + " is damaged: its header gives a rate of " + std::to_string(rate) + " Hz");
+}
 
 void refuseLonger(const std::string& path, int64_t frames, long rate, double max_sec) {
     if (max_sec <= 0 || static_cast<double>(frames) <= max_sec * static_cast<double>(rate)) return;
@@ -106,8 +115,9 @@ private:
     std::array<int16_t, 2 * kBlockFrames> _stereo{};
 };
 
-// Ogg Vorbis through libvorbisfile. open() gives none when the stream is Ogg but not Vorbis
-// (libsndfile reads the others).
+// Every Ogg file, through libvorbisfile: Ogg holds Vorbis for the game (other codecs in it, Opus or
+// FLAC, are not read), and no Ogg file goes to libsndfile, whose Ogg reader keeps memory it took
+// when a damaged file fails to open.
 class VorbisMusicStream : public MusicStream {
 public:
     static std::unique_ptr<VorbisMusicStream> open(const std::string& path, double max_sec) {
@@ -119,13 +129,15 @@ public:
         if (opened < 0) {
             // On failure the decoder has freed its own state; the file is still ours to close.
             std::fclose(file);
-            if (opened == OV_ENOTVORBIS) return nullptr;
+            if (opened == OV_ENOTVORBIS)
+                throw ImportError(path + " is not a music file the game can read (an Ogg file, but not Ogg Vorbis)");
             throw ImportError(path + " is damaged: its Ogg Vorbis headers cannot be read");
         }
         s->_open = true;
         const vorbis_info* info = ov_info(&s->_vf, -1);
         if (!info || info->channels < 1 || info->rate <= 0) throw ImportError(path + " has no audio channels");
         if (info->channels > 64) throw ImportError(path + " has " + std::to_string(info->channels) + " channels");
+        refuseOddRate(path, info->rate);
         s->_channels = info->channels;
         s->_rate = info->rate;
         const ogg_int64_t total = ov_pcm_total(&s->_vf, -1);
@@ -198,6 +210,7 @@ public:
         if (_info.channels < 1 || _info.samplerate <= 0) throw ImportError(path + " has no audio channels");
         // Bounded: a file announcing thousands of channels is no music (and would need a huge block).
         if (_info.channels > 64) throw ImportError(path + " has " + std::to_string(_info.channels) + " channels");
+        refuseOddRate(path, _info.samplerate);
         _rate = _info.samplerate;
         // SF_COUNT_MAX: a length the reader could not find out; the frames read tell.
         if (_info.frames > 0 && _info.frames != SF_COUNT_MAX) {
@@ -266,7 +279,8 @@ private:
 MonoAudio readWhole(MusicStream& stream, const std::function<void(double)>& progress) {
     MonoAudio audio;
     audio.rate_hz = stream.rate();
-    if (stream.announcedSamples() > 0) audio.samples.reserve(static_cast<size_t>(stream.announcedSamples()));
+    if (stream.announcedSamples() > 0)
+        audio.samples.reserve(std::min(static_cast<size_t>(stream.announcedSamples()), kMostReserved));
     std::vector<float> block(kBlockFrames);
     for (size_t n; (n = stream.read(block)) > 0;) {
         audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
@@ -366,8 +380,7 @@ bool looksLikeMp3(const std::string& path) {
 
 std::unique_ptr<MusicStream> openMusicStream(const std::string& path, double max_sec) {
     if (looksLikeMp3(path)) return std::make_unique<Mp3MusicStream>(path, max_sec);
-    if (startsWithOggS(path))
-        if (std::unique_ptr<VorbisMusicStream> vorbis = VorbisMusicStream::open(path, max_sec)) return vorbis;
+    if (startsWithOggS(path)) return VorbisMusicStream::open(path, max_sec);
     return std::make_unique<SndfileMusicStream>(path, max_sec);
 }
 
