@@ -35,6 +35,47 @@ std::string tooManyPixels(const char* kind, double width, double height) {
            std::to_string(kMaxPicturePixels / (1024 * 1024)) + " million; refused before decoding)";
 }
 
+// The size a JPEG declares in its first start-of-frame segment; false when none is found.
+bool jpegSize(const std::uint8_t* p, std::size_t size, double& w, double& h) {
+    if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+    for (std::size_t at = 2; at + 9 <= size;) {
+        if (p[at] != 0xFF) return false;
+        const std::uint8_t marker = p[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const std::size_t length = (std::size_t{p[at + 2]} << 8) | p[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            h = (p[at + 5] << 8) | p[at + 6];
+            w = (p[at + 7] << 8) | p[at + 8];
+            return true;
+        }
+        if (length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The size a GIF (its logical screen) or a BMP declares in its header; false for other bytes.
+bool gifOrBmpSize(const std::uint8_t* p, std::size_t size, double& w, double& h, const char*& kind) {
+    auto le16 = [p](std::size_t at) { return double(p[at] | (p[at + 1] << 8)); };
+    auto le32 = [p](std::size_t at) {
+        return double(static_cast<std::int32_t>(std::uint32_t(p[at]) | (std::uint32_t(p[at + 1]) << 8) |
+                                                (std::uint32_t(p[at + 2]) << 16) | (std::uint32_t(p[at + 3]) << 24)));
+    };
+    if (size >= 10 && std::memcmp(p, "GIF8", 4) == 0) {
+        w = le16(6), h = le16(8), kind = "GIF";
+        return true;
+    }
+    if (size >= 26 && p[0] == 'B' && p[1] == 'M') {
+        w = std::fabs(le32(18)), h = std::fabs(le32(22)), kind = "BMP";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, int rasterHeight, std::string& why) {
@@ -47,7 +88,9 @@ bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, in
         if (!png_image_begin_read_from_memory(&image, data, size)) return true;  // its decoder says why
         w = image.width, h = image.height;
         png_image_free(&image);
-    } else {
+    } else if (jpegSize(static_cast<const std::uint8_t*>(data), size, w, h)) {
+        kind = "JPEG";
+    } else if (!gifOrBmpSize(static_cast<const std::uint8_t*>(data), size, w, h, kind)) {
         float nw = 0, nh = 0;
         if (!svgNaturalSize(std::string_view(static_cast<const char*>(data), size), nw, nh)) return true;
         kind = "SVG";

@@ -257,6 +257,10 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
     put32(29, ~crc);
     server.document("/bomb.png", bomb);
     server.document("/bomb.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20000" height="20000"/>)");
+    // A JPEG's start of frame and a GIF's logical screen, as large as they go.
+    server.document("/bomb.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12) +
+                                     std::string(64, '\0'));
+    server.document("/bomb.gif", std::string("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00", 13) + std::string(32, '\0'));
     server.set("/declares-8-GB.png", bktest::DownloadServer::Answer::endlessBody(8ull << 30));
     server.set("/endless.png", bktest::DownloadServer::Answer::endlessBody());
     const struct {
@@ -265,6 +269,8 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
     } cases[] = {
         {"/bomb.png", "PNG image of 16000x16000 pixels (a picture may have at most 16 million; refused before decoding)"},
         {"/bomb.svg", "SVG image of 20000x20000 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/bomb.jpg", "JPEG image of 65535x65535 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/bomb.gif", "GIF image of 65535x65535 pixels (a picture may have at most 16 million; refused before decoding)"},
         {"/declares-8-GB.png", "larger than the 8 MB allowed (refused)"},
         {"/endless.png", "larger than the 8 MB allowed (refused)"},
     };
