@@ -36,17 +36,22 @@ int check(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
-int import(const std::vector<std::string>& args, const std::optional<std::string>& score,
-           const std::optional<std::string>& name, std::ostream& out) {
-    songimport::ImportRequest request;
-    request.musicPath = args[0];
-    request.scorePath = score.value_or("");
-    request.name = name.value_or("");
-    request.paths.dataDir = engine::Paths::dataDir();
+std::string stampNow() {
     const std::tm now = engine::SystemClock::calendarTime();
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
-    request.stamp = stamp;
+    return stamp;
+}
+
+// One music file, with each stage and the chart's figures.
+int importOne(const std::string& music, const std::optional<std::string>& score,
+              const std::optional<std::string>& name, std::ostream& out) {
+    songimport::ImportRequest request;
+    request.musicPath = music;
+    request.scorePath = score.value_or("");
+    request.name = name.value_or("");
+    request.paths.dataDir = engine::Paths::dataDir();
+    request.stamp = stampNow();
     std::string lastStage;
     const songimport::ImportResult r = songimport::importSong(request, [&](const char* stage, double) {
         if (stage == lastStage) return;
@@ -70,6 +75,37 @@ int import(const std::vector<std::string>& args, const std::optional<std::string
     return 0;
 }
 
+// Several files, or the music files of folders: a line for each as it is done, then a summary.
+// Exit status 1 when any could not be added (the others are added all the same).
+int importMany(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+    size_t added = 0, known = 0, failed = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(files.size()) + "] ";
+        songimport::ImportRequest request;
+        request.musicPath = files[i];
+        request.paths.dataDir = engine::Paths::dataDir();
+        request.stamp = stampNow();
+        try {
+            const songimport::ImportResult r = songimport::importSong(request);
+            if (!r.listWarning.empty()) out << counter << "warning: " << r.listWarning << "\n";
+            if (r.alreadyImported) {
+                ++known;
+                out << counter << files[i] << ": \"" << r.song.name << "\" is already in your songs" << std::endl;
+            } else {
+                ++added;
+                out << counter << files[i] << ": added \"" << r.song.name << "\" (" << fixed(r.length_sec, 1) << " s, "
+                    << fixed(r.bpm, 1) << " beats a minute)" << std::endl;
+            }
+        } catch (const std::exception& e) {
+            ++failed;
+            out << counter << files[i] << ": not added: " << e.what() << std::endl;
+        }
+    }
+    out << added << " added, " << known << " already in your songs, " << failed << " could not be added\n";
+    if (failed) err << "beat-kitchen import: " << failed << " of " << files.size() << " files could not be added\n";
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 const char* importCommandUsage() {
@@ -80,9 +116,12 @@ const char* importCommandUsage() {
            "                                        (--midi: chart that score's melody\n"
            "                                        instead); put -- before a file whose\n"
            "                                        name starts with -\n"
+           "  beat-kitchen import MUSIC|FOLDER ...  several files, or every music file of a\n"
+           "                                        folder: a line for each, then a summary\n"
            "  beat-kitchen import --check FILE.bin MUSIC\n"
            "                                        a chart's sync against a music file\n"
-           "                                        (median ms)\n";
+           "                                        (median ms, by an onset detector other\n"
+           "                                        than the charter's)\n";
 }
 
 bool isImportCommand(int argc, char** argv) { return argc >= 2 && std::string(argv[1]) == "import"; }
@@ -140,13 +179,23 @@ int runImportCommand(const std::vector<std::string>& argsIn, std::ostream& out, 
     if (checking) {
         if (score || name) return usage("--check takes a chart and a music file only");
         if (files.size() != 2) return usage("--check needs FILE.bin and MUSIC");
-    } else if (files.size() != 1) {
-        return usage(files.empty() ? "import needs a music file" : "import takes one music file");
+    } else if (files.empty()) {
+        return usage("import needs a music file or a folder");
     }
     try {
         if (assets) engine::Paths::setAssetsDir(*assets);
         if (dataDir) engine::Paths::setDataDir(*dataDir);
-        return checking ? check(files, out) : import(files, score, name, out);
+        if (checking) return check(files, out);
+        std::vector<std::string> music;
+        for (const std::string& f : files)
+            for (std::string& m : songimport::musicFilesFor(f)) music.push_back(std::move(m));
+        const bool one = files.size() == 1 && music.size() == 1 && music[0] == files[0];
+        if (!one && (score || name)) return usage(std::string(score ? "--midi" : "--name") + " takes one music file only");
+        if (music.empty()) {
+            err << "beat-kitchen import: " << files[0] << " holds no music files (MP3, OGG Vorbis, FLAC or WAV)\n";
+            return 1;
+        }
+        return one ? importOne(music[0], score, name, out) : importMany(music, out, err);
     } catch (const std::exception& e) {
         err << "beat-kitchen import: " << e.what() << "\n";
     }

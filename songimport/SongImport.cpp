@@ -3,11 +3,14 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -130,6 +133,36 @@ void checkLength(const std::string& path, double length) {
 }
 
 }  // namespace
+
+std::vector<std::string> musicFilesIn(const std::string& folder) {
+    static constexpr std::string_view kExtensions[] = {".mp3", ".ogg", ".oga", ".flac", ".wav"};
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) throw ImportError(folder + " cannot be read: " + ec.message());
+    for (; it != end; it.increment(ec)) {
+        if (ec) throw ImportError(folder + " cannot be read: " + ec.message());
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (std::find(std::begin(kExtensions), std::end(kExtensions), extension) == std::end(kExtensions)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        files.push_back(it->path().string());
+        if (files.size() > kMostFilesAtOnce)
+            throw ImportError(folder + " holds over " + std::to_string(kMostFilesAtOnce) +
+                              " music files; import fewer at once (a folder of an album, say)");
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> musicFilesFor(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return musicFilesIn(path);
+    return {path};
+}
 
 ImportResult importSong(const ImportRequest& request, const ImportProgress& progress) {
     auto report = [&](const char* stage, double f) { if (progress) progress(stage, f); };

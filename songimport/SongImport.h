@@ -50,6 +50,14 @@ inline constexpr double kLongestSongSec = 20.0 * 60.0;
 // importing thread.
 using ImportProgress = std::function<void(const char* stage, double fraction)>;
 
+// The music files of a folder to import at once: its regular files named like music (.mp3, .ogg,
+// .oga, .flac, .wav), in name order, not those of folders inside it nor hidden ones; at most
+// kMostFilesAtOnce. Throws ImportError when the folder cannot be read or holds more.
+inline constexpr size_t kMostFilesAtOnce = 500;
+std::vector<std::string> musicFilesIn(const std::string& folder);
+// What a path given to the import stands for: a folder's music files, or the file itself.
+std::vector<std::string> musicFilesFor(const std::string& path);
+
 // Throws ImportError naming the file and the reason.
 ImportResult importSong(const ImportRequest& request, const ImportProgress& progress = {});
 
