@@ -146,11 +146,31 @@ void SelectSongController::onEnable() {
 void SelectSongController::onDisable() { _dropSubscription.reset(); }
 
 void SelectSongController::importMusicFile(const std::string& path) {
-    if (_import) {
-        showMessage("One song at a time: " + fileNameOf(_import->musicPath()) + " is still being imported", true);
+    // A folder stands for its music files; files dropped while others import wait their turn.
+    std::vector<std::string> files;
+    try {
+        files = songimport::musicFilesFor(path);
+    } catch (const std::exception& e) {
+        engine::Log::error(std::string("Import refused: ") + e.what());
+        if (!_import) showMessage(e.what(), true);
         return;
     }
-    engine::Log::info("Importing " + path);
+    if (files.empty()) {
+        engine::Log::info("No music files in " + path);
+        if (!_import) showMessage("No music files in " + fileNameOf(path) + " (MP3, OGG Vorbis, FLAC or WAV)", true);
+        return;
+    }
+    for (std::string& f : files) _importQueue.push_back(std::move(f));
+    _batch.total += static_cast<int>(files.size());
+    if (!_import) startNextImport();
+}
+
+void SelectSongController::startNextImport() {
+    const std::string path = std::move(_importQueue.front());
+    _importQueue.pop_front();
+    engine::Log::info("Importing " + path +
+                      (_batch.total > 1 ? " (" + std::to_string(_batch.finished + 1) + " of " + std::to_string(_batch.total) + ")"
+                                        : std::string()));
     engine::Handle<SelectSongController> self(this);
     _import = SongImportJob::start(path, [self](const SongImportJob& job) {
         if (self) self->onImportDone(job);
@@ -158,28 +178,52 @@ void SelectSongController::importMusicFile(const std::string& path) {
     _messageUntil = -1;
     _shownPercent = -1;
     _shownStage.clear();
-    showProgress(0, std::string(stageText("read")) + "...");
+    showProgress(0, batchPrefix() + std::string(stageText("read")) + "...");
+}
+
+// "2 of 5  ·  " while a batch of several imports, else nothing.
+std::string SelectSongController::batchPrefix() const {
+    if (_batch.total <= 1) return {};
+    return std::to_string(_batch.finished + 1) + " of " + std::to_string(_batch.total) + "  \xC2\xB7  ";
 }
 
 void SelectSongController::onImportDone(const SongImportJob& job) {
     std::shared_ptr<SongImportJob> keep = std::move(_import);
+    ++_batch.finished;
+    const bool several = _batch.total > 1;
     if (!job.result()) {
+        ++_batch.failed;
         engine::Log::error("Import failed: " + job.error());
-        // The file's name is enough on the screen: the reason names it without its folders.
-        const std::string name = fileNameOf(job.musicPath());
-        std::string why = job.error();
-        const std::string& path = job.musicPath();
-        for (size_t at = path.empty() ? std::string::npos : why.find(path); at != std::string::npos; at = why.find(path, at))
-            why.replace(at, path.size(), name);
-        showMessage("Could not add " + name + ": " + why, true);
+        if (!several) {
+            // The file's name is enough on the screen: the reason names it without its folders.
+            const std::string name = fileNameOf(job.musicPath());
+            std::string why = job.error();
+            const std::string& path = job.musicPath();
+            for (size_t at = path.empty() ? std::string::npos : why.find(path); at != std::string::npos; at = why.find(path, at))
+                why.replace(at, path.size(), name);
+            showMessage("Could not add " + name + ": " + why, true);
+        }
+    } else {
+        const songimport::ImportResult& r = *job.result();
+        if (!r.listWarning.empty()) engine::Log::error(r.listWarning);
+        engine::Log::info((r.alreadyImported ? "Already in your songs: " : "Added to your songs: ") + r.song.name + " (" +
+                          r.song.fileName + ")");
+        ++(r.alreadyImported ? _batch.known : _batch.added);
+        if (!several) showMessage((r.alreadyImported ? "Already in your songs: " : "Added: ") + r.song.name, false);
+        OnSongImported.raise(r.song.fileName);
+    }
+    if (!_importQueue.empty()) {
+        startNextImport();
         return;
     }
-    const songimport::ImportResult& r = *job.result();
-    if (!r.listWarning.empty()) engine::Log::error(r.listWarning);
-    engine::Log::info((r.alreadyImported ? "Already in your songs: " : "Added to your songs: ") + r.song.name + " (" +
-                      r.song.fileName + ")");
-    showMessage((r.alreadyImported ? "Already in your songs: " : "Added: ") + r.song.name, false);
-    OnSongImported.raise(r.song.fileName);
+    if (several) {
+        std::string summary = "Added " + std::to_string(_batch.added);
+        if (_batch.known) summary += "  \xC2\xB7  already yours " + std::to_string(_batch.known);
+        if (_batch.failed) summary += "  \xC2\xB7  not added " + std::to_string(_batch.failed) + " (see the log)";
+        engine::Log::info("Import of " + std::to_string(_batch.total) + " files: " + summary);
+        showMessage(summary, _batch.failed > 0);
+    }
+    _batch = {};
 }
 
 void SelectSongController::showProgress(float fraction, const std::string& text) {
@@ -226,7 +270,7 @@ void SelectSongController::update() {
             if (percent != _shownPercent || stage != _shownStage) {
                 _shownPercent = percent;
                 _shownStage = stage;
-                uiLabel_import->setText(std::string(stageText(stage)) + "...  " + std::to_string(percent) + "%");
+                uiLabel_import->setText(batchPrefix() + stageText(stage) + "...  " + std::to_string(percent) + "%");
             }
         }
         return;

@@ -15,6 +15,7 @@
 // The back control (and the back key) raises OnClickedBack while the list is open.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -94,10 +95,18 @@ protected:
 
 private:
     void onImportDone(const SongImportJob& job);
+    void startNextImport();
     void showProgress(float fraction, const std::string& text);
+    std::string batchPrefix() const;
 
     bool _isClosing = false;
     std::shared_ptr<SongImportJob> _import;
+    // Dropped files (a folder gives all its music files) wait here and are imported one by one;
+    // the batch counts them for the progress line ("2 of 5") and the summary at its end.
+    std::deque<std::string> _importQueue;
+    struct ImportBatch {
+        int total = 0, finished = 0, added = 0, known = 0, failed = 0;
+    } _batch;
     float _messageUntil = -1.0f;
     int _shownPercent = -1;
     int _shownDifficulty = -2;  // what uiLabel_nowPlaying shows (-1: no song)

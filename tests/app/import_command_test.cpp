@@ -96,6 +96,33 @@ TEST_F(ImportCommandTest, ImportsPrintingEachStageAndTheFiguresThenFindsItAgain)
     EXPECT_GT(figure(late.out, "Normal"), 250.0) << late.out;
 }
 
+TEST_F(ImportCommandTest, AFolderImportsEachOfItsMusicFilesWithALineEachAndASummary) {
+    fs::create_directories(dir / "album");
+    fs::copy_file(dir / "beat.wav", dir / "album" / "a beat.wav");
+    songimport::MonoAudio audio = synth::silence(30);
+    synth::addClicks(audio, 120, 0.5, 29.5);
+    synth::writeMp3(dir / "album" / "b faster.mp3", audio);
+    std::ofstream(dir / "album" / "c broken.ogg") << "no music";
+    std::ofstream(dir / "album" / "notes.txt") << "not music either";
+    const GameRun r = runGameMerged("import '" + (dir / "album").string() + "' " + data);
+    EXPECT_EQ(r.status, 1) << "one file could not be added:\n" << r.out;
+    EXPECT_NE(r.out.find("[1/3] " + (dir / "album" / "a beat.wav").string() + ": added \"a beat\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[2/3] " + (dir / "album" / "b faster.mp3").string() + ": added \"b faster\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[3/3] " + (dir / "album" / "c broken.ogg").string() + ": not added: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 added, 0 already in your songs, 1 could not be added"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("notes.txt"), std::string::npos) << r.out;
+    // Again, with the file as well: nothing is doubled.
+    const GameRun again = runGameMerged("import '" + (dir / "album" / "a beat.wav").string() + "' '" +
+                                        (dir / "album").string() + "' " + data);
+    EXPECT_NE(again.out.find("0 added, 3 already in your songs, 1 could not be added"), std::string::npos) << again.out;
+    std::ifstream list(dir / "data/user_songs.json");
+    EXPECT_EQ(nlohmann::json::parse(list).size(), 2u);
+    fs::create_directories(dir / "empty");
+    const GameRun none = runGameMerged("import '" + (dir / "empty").string() + "' " + data);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("holds no music files"), std::string::npos) << none.out;
+}
+
 TEST_F(ImportCommandTest, RefusedMusicAndUsageMistakesSayWhy) {
     synth::writeWav(dir / "quiet.wav", synth::silence(25));
     const GameRun quiet = runGameMerged("import '" + (dir / "quiet.wav").string() + "' " + data);
@@ -108,7 +135,7 @@ TEST_F(ImportCommandTest, RefusedMusicAndUsageMistakesSayWhy) {
         const char* says;
     };
     for (const Mistake& m : std::vector<Mistake>{{"import", "import needs a music file"},
-                                                  {"import a.mp3 b.mp3", "takes one music file"},
+                                                  {"import a.mp3 b.mp3 --name x", "--name takes one music file only"},
                                                   {"import a.mp3 --speed 2", "unknown option --speed"},
                                                   {"import a.mp3 --name", "--name needs a value"},
                                                   {"import --check a.bin", "--check needs FILE.bin and MUSIC"},

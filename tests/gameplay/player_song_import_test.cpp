@@ -1,9 +1,11 @@
-// A music file dropped on the song list of the running game: the import runs with its progress
+// A music file (or a folder of them) dropped on the song list of the running game: the import runs with its progress
 // panel, the new song joins the list as the player's, selected and ready to play from the data
 // folder; a second tap on its remove control takes it and its files away. Music that cannot be
 // played is refused with its reason on the panel and nothing added. (The window's own drop event
 // reaching Platform::OnFileDropped is tested with the engine.)
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "engine/platform/Platform.h"
 #include "screens/SelectSongController.h"
@@ -72,7 +74,7 @@ TEST_F(PlayerSongImportTest, ADroppedSongIsImportedSelectedPlayedAndRemoved) {
     EXPECT_TRUE(list->isImporting());
     EXPECT_TRUE(list->go_import->activeInHierarchy()) << "the progress panel shows";
     EXPECT_TRUE(list->go_importBar->activeInHierarchy());
-    engine::Platform::pushFileDrop(music.string());  // one import at a time: this one is turned away
+    engine::Platform::pushFileDrop(music.string());  // one import at a time: this one waits its turn
     ASSERT_TRUE(runUntil([&] { return !list->isImporting(); }, 20));
 
     // In the list after ours, the player's, selected and shown as now playing.
@@ -83,7 +85,7 @@ TEST_F(PlayerSongImportTest, ADroppedSongIsImportedSelectedPlayedAndRemoved) {
     EXPECT_EQ(song->stateID, static_cast<int>(before));
     EXPECT_EQ(gc()->currentSongProfile, song);
     EXPECT_EQ(list->uiLabel_currentSong->text(), "Drum Practice");
-    EXPECT_EQ(list->uiLabel_import->text(), "Added: Drum Practice");
+    EXPECT_EQ(list->uiLabel_import->text(), "Added 1  \xC2\xB7  already yours 1") << "the same music is not doubled";
     SongSelect* entry = entryOf(list, song->fileName);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->go_mine->activeSelf());
@@ -111,6 +113,37 @@ TEST_F(PlayerSongImportTest, ADroppedSongIsImportedSelectedPlayedAndRemoved) {
     EXPECT_EQ(gc()->currentSongProfile, gc()->songProfiles.front()) << "the selection falls back to the first song";
     frames(1);
     EXPECT_FALSE(entryOf(list, song->fileName));
+}
+
+TEST_F(PlayerSongImportTest, ADroppedFolderImportsEachOfItsMusicFilesInTurn) {
+    SelectSongController* list = openList();
+    ASSERT_TRUE(list);
+    const size_t before = gc()->songProfiles.size();
+    const fs::path folder = dataDir / "album";
+    fs::create_directories(folder / "inner");
+    fs::rename(beatMp3(), folder / "1 Drums.mp3");
+    songimport::MonoAudio audio = synth::silence(30);
+    synth::addClicks(audio, 96, 0.7, 29.5);
+    synth::writeWav(folder / "2 Claps.WAV", audio);
+    std::ofstream(folder / "3 Broken.flac") << "not music";
+    std::ofstream(folder / "cover.jpg") << "a picture";
+    synth::writeMp3(folder / "inner" / "not this one.mp3", audio);
+
+    engine::Platform::pushFileDrop(folder.string());
+    EXPECT_TRUE(list->isImporting());
+    EXPECT_EQ(list->uiLabel_import->text().rfind("1 of 3", 0), 0u) << list->uiLabel_import->text();
+    ASSERT_TRUE(runUntil([&] { return !list->isImporting(); }, 40));
+    ASSERT_EQ(gc()->songProfiles.size(), before + 2);
+    EXPECT_EQ(gc()->songProfiles[before]->name, "1 Drums");
+    EXPECT_EQ(gc()->songProfiles[before + 1]->name, "2 Claps");
+    EXPECT_EQ(list->uiLabel_import->text(), "Added 2  \xC2\xB7  not added 1 (see the log)");
+
+    // A folder without music says so, and adds nothing.
+    fs::create_directories(dataDir / "empty");
+    engine::Platform::pushFileDrop((dataDir / "empty").string());
+    EXPECT_FALSE(list->isImporting());
+    EXPECT_EQ(list->uiLabel_import->text().rfind("No music files in empty", 0), 0u) << list->uiLabel_import->text();
+    EXPECT_EQ(gc()->songProfiles.size(), before + 2);
 }
 
 TEST_F(PlayerSongImportTest, TheImportedSongPlaysItsOwnStage) {
