@@ -10,12 +10,15 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
 #include "app/ContentCommands.h"
 #include "engine/core/SystemClock.h"
+#include "engine/platform/FileLock.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Platform.h"
 #include "songimport/SongImport.h"
 
 namespace app {
@@ -77,7 +80,11 @@ int importOne(const std::string& music, const std::optional<std::string>& score,
 
 // Several files, or the music files of folders: a line for each as it is done, then a summary.
 // Exit status 1 when any could not be added (the others are added all the same).
-int importMany(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+struct ImportCounts {
+    size_t added = 0, known = 0, failed = 0;
+};
+
+int importMany(const std::vector<std::string>& files, std::ostream& out, std::ostream& err, ImportCounts* counts = nullptr) {
     size_t added = 0, known = 0, failed = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(files.size()) + "] ";
@@ -102,6 +109,7 @@ int importMany(const std::vector<std::string>& files, std::ostream& out, std::os
         }
     }
     out << added << " added, " << known << " already in your songs, " << failed << " could not be added\n";
+    if (counts) *counts = {added, known, failed};
     if (failed) err << "beat-kitchen import: " << failed << " of " << files.size() << " files could not be added\n";
     return failed ? 1 : 0;
 }
@@ -122,6 +130,42 @@ const char* importCommandUsage() {
            "                                        a chart's sync against a music file\n"
            "                                        (median ms, by an onset detector other\n"
            "                                        than the charter's)\n";
+}
+
+bool isOpenCommand(int argc, char** argv) { return argc >= 2 && std::string(argv[1]) == "--open"; }
+
+int runOpenCommand(const std::vector<std::string>& paths, std::ostream& out, bool& startGame) {
+    startGame = true;
+    if (paths.empty()) return 0;
+    if (const std::string problem = engine::Paths::dataDirProblem(); !problem.empty()) {
+        out << "beat-kitchen: " << problem << "\n";
+        startGame = false;
+        return 1;
+    }
+    std::vector<std::string> music;
+    for (const std::string& p : paths) {
+        try {
+            for (std::string& m : songimport::musicFilesFor(p)) music.push_back(std::move(m));
+        } catch (const std::exception& e) {
+            out << p << ": " << e.what() << "\n";
+        }
+    }
+    ImportCounts counts;
+    const int status = music.empty() ? 1 : importMany(music, out, out, &counts);
+    out << std::flush;
+    const bool running =
+        engine::FileLock::heldByAnyone(engine::Paths::dataDir() / engine::DataFolderLock::kFileName);
+    if (!running) return status;  // the game starts and shows them in its song list
+    startGame = false;
+    // Another copy runs on this data folder: the songs are in its list file (written under the
+    // list's lock), and it reads them when its song list next opens.
+    std::string news = "Added to your songs: " + std::to_string(counts.added) + "; already there: " +
+                       std::to_string(counts.known) + "; could not be added: " + std::to_string(counts.failed) + ".";
+    if (music.empty()) news = "None of these is a music file the game can import.";
+    else if (counts.added) news += "\nThe game that is running shows them when its song list next opens.";
+    out << news << std::endl;
+    engine::Platform::showInfoBox("Beat Kitchen", news);
+    return status;
 }
 
 bool isImportCommand(int argc, char** argv) { return argc >= 2 && std::string(argv[1]) == "import"; }

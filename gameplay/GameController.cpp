@@ -494,6 +494,8 @@ void GameController::onClickedStartGame() {
 void GameController::onInGameClickedHome() { openSongList(); }
 
 void GameController::openSongList() {
+    // Songs another copy of the game added meanwhile (an "Open with" from the desktop) show now.
+    if (playerSongListChangedSinceRead()) reloadSongProfiles(currentSongProfile ? currentSongProfile->fileName : std::string());
     previewSong(currentSongProfile);
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
     if (auto* list = SelectSongController::GetInstance()) {

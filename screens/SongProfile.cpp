@@ -134,9 +134,29 @@ std::string removePlayerSongFiles(const SongProfile& song) {
     return {};
 }
 
+namespace {
+
+// The list file's size and time of change ("" when there is none), as last read.
+std::string listStamp() {
+    std::error_code ec;
+    const std::filesystem::path file = songimport::UserSongPaths{engine::Paths::dataDir()}.listFile();
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return {};
+    const auto time = std::filesystem::last_write_time(file, ec);
+    if (ec) return {};
+    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+std::string g_listReadStamp;
+
+}  // namespace
+
 SongListReadResult readPlayerSongProfiles(int first_state_id) {
+    g_listReadStamp = listStamp();
     return readPlayerSongProfilesIn(engine::Paths::dataDir(), first_state_id, true);
 }
+
+bool playerSongListChangedSinceRead() { return listStamp() != g_listReadStamp; }
 
 SongListReadResult readPlayerSongProfilesIn(const std::filesystem::path& dataDir, int first_state_id,
                                             bool putDamagedAside) {

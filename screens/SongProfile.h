@@ -66,6 +66,9 @@ SongListReadResult readPlayerSongProfiles(int first_state_id);
 // command line's checks look before anything starts).
 SongListReadResult readPlayerSongProfilesIn(const std::filesystem::path& dataDir, int first_state_id,
                                             bool putDamagedAside);
+// Whether the player's list file has changed since readPlayerSongProfiles last read it: another
+// copy of the game (an "Open with" from the desktop) imported into it.
+bool playerSongListChangedSinceRead();
 // The whole song list: the packaged songs, then the player's.
 SongListReadResult readAllSongProfiles();
 // Removes one of the player's songs: its entry from their list, then its two files. "" when done,

@@ -158,6 +158,10 @@ bool Platform::showErrorBox(const std::string& title, const std::string& text) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
+bool Platform::showInfoBox(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 int Platform::addEventObserver(EventObserver observer) {
     const int id = g_nextObserver++;
     observers().emplace_back(id, std::move(observer));

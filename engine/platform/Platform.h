@@ -42,6 +42,8 @@ public:
     // runs on the same data folder); waits for the player to close it. False when no box can be
     // shown (no display).
     static bool showErrorBox(const std::string& title, const std::string& text);
+    // The same for news that is no error (what another copy of the game did, say).
+    static bool showInfoBox(const std::string& title, const std::string& text);
 
     // Puts a file drop into the window's event queue, as the desktop does when a file is dropped
     // onto the window (the next pumpEvents reads it). A run without a window raises OnFileDropped

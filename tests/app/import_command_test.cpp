@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/app/game_process.h"
+#include "engine/platform/FileLock.h"
 #include "tests/songimport/synth_music.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,30 @@ TEST_F(ImportCommandTest, AFolderImportsEachOfItsMusicFilesWithALineEachAndASumm
     const GameRun none = runGameMerged("import '" + (dir / "empty").string() + "' " + data);
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.out.find("holds no music files"), std::string::npos) << none.out;
+}
+
+// "Open with Beat Kitchen" while the game runs on the data folder (its lock held, here by this
+// test): the files go into the player's list and the process ends without a second game.
+TEST_F(ImportCommandTest, OpenWithImportsIntoTheRunningGamesListAndEnds) {
+    const fs::path dataDir = dir / "xdg" / "beat-kitchen";
+    fs::create_directories(dataDir);
+    engine::FileLock running;
+    int errnum = 0;
+    ASSERT_TRUE(running.take(dataDir / engine::DataFolderLock::kFileName, 1.0, errnum));
+    fs::create_directories(dir / "album");
+    fs::copy_file(dir / "beat.wav", dir / "album" / "one.wav");
+    const std::string env = "XDG_DATA_HOME='" + (dir / "xdg").string() + "' SDL_VIDEODRIVER=dummy";
+    const GameRun r = bk_test::runShell("--open '" + (dir / "album").string() + "' '" + (dir / "beat.wav").string() + "'",
+                                        "2>&1", env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 added, 1 already in your songs, 0 could not be added"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shows them when its song list next opens"), std::string::npos) << r.out;
+    std::ifstream list(dataDir / "user_songs.json");
+    ASSERT_TRUE(list) << "the list is in the running game's data folder";
+    EXPECT_EQ(nlohmann::json::parse(list).size(), 1u);
+    const GameRun none = bk_test::runShell("--open '" + (dir / "album" / "missing.mp3").string() + "'", "2>&1", env);
+    EXPECT_EQ(none.status, 1) << none.out;
+    running.release();
 }
 
 TEST_F(ImportCommandTest, RefusedMusicAndUsageMistakesSayWhy) {

@@ -9,6 +9,7 @@
 
 #include "engine/platform/Platform.h"
 #include "screens/SelectSongController.h"
+#include "songimport/SongImport.h"
 #include "screens/SongSelect.h"
 #include "scenes/screens/ScreenBuilders.h"
 #include "tests/engine/engine_fixture.h"
@@ -144,6 +145,27 @@ TEST_F(PlayerSongImportTest, ADroppedFolderImportsEachOfItsMusicFilesInTurn) {
     EXPECT_FALSE(list->isImporting());
     EXPECT_EQ(list->uiLabel_import->text().rfind("No music files in empty", 0), 0u) << list->uiLabel_import->text();
     EXPECT_EQ(gc()->songProfiles.size(), before + 2);
+}
+
+// Another copy of the game ("Open with" from the desktop) adds to the list file: the running
+// game shows the song when its song list next opens.
+TEST_F(PlayerSongImportTest, SongsAnotherCopyAddedShowWhenTheListNextOpens) {
+    SelectSongController* list = openList();
+    ASSERT_TRUE(list);
+    const size_t before = gc()->songProfiles.size();
+    songimport::ImportRequest request;
+    request.musicPath = beatMp3().string();
+    request.paths.dataDir = dataDir;
+    request.stamp = "test";
+    const songimport::ImportResult added = songimport::importSong(request);
+    EXPECT_EQ(gc()->songProfiles.size(), before) << "nothing changes under the player's finger";
+    gc()->onSongListBack();
+    frames(60);
+    gc()->openSongList();
+    frames(60);
+    ASSERT_EQ(gc()->songProfiles.size(), before + 1);
+    EXPECT_EQ(gc()->songProfiles.back()->fileName, added.song.fileName);
+    EXPECT_TRUE(entryOf(list, added.song.fileName));
 }
 
 TEST_F(PlayerSongImportTest, TheImportedSongPlaysItsOwnStage) {
