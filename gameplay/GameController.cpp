@@ -388,6 +388,9 @@ engine::Routine GameController::openGameOverUI(float delay) {
     if (auto* hud = InGameViewController::GetInstance()) hud->closeInGameUI();
     if (auto* page = GameOverPageController::GetInstance()) {
         page->openGameOver();
+        // A replay that ends in a miss has no run of the player's to continue: its page goes
+        // straight to the plain choices.
+        if (_watching) page->countDownFinish();
         page->setCanWatch(canWatchLastRun());
         showRunOnGameOverPage(*page);
     }

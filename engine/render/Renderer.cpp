@@ -349,12 +349,22 @@ Vec2 Renderer::screenSize() {
 
 // ---- 5. the window on the desktop ----------------------------------------------------------
 
+WindowPlacement framePlacement(WindowPlacement inner, int borderTop, int borderLeft) {
+    inner.x -= std::max(0, borderLeft);
+    inner.y -= std::max(0, borderTop);
+    return inner;
+}
+
 namespace {
 
 WindowPlacement currentPlacement(SDL_Window* window) {
     WindowPlacement p;
     SDL_GetWindowPosition(window, &p.x, &p.y);
     SDL_GetWindowSize(window, &p.width, &p.height);
+    // The window is placed by its frame's corner (a window manager puts the frame where it is
+    // asked to, the inner area inside it): kept so, it comes back where it was.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) p = framePlacement(p, top, left);
     return p;
 }
 

@@ -26,11 +26,15 @@ struct SDL_Renderer;
 
 namespace engine {
 
-// Where a window stands on the desktop, in screen pixels (its inner area).
+// Where a window stands on the desktop, in screen pixels: the corner of its frame (where a
+// window is put when it is made or moved) and the size of its inner area.
 struct WindowPlacement {
     int x = 0, y = 0, width = 540, height = 960;
     bool operator==(const WindowPlacement&) const = default;
 };
+// The placement of a window whose inner area is `inner`, with a frame that many pixels wide
+// above and to the left of it.
+WindowPlacement framePlacement(WindowPlacement inner, int borderTop, int borderLeft);
 
 struct RendererConfig {
     bool headless = false;

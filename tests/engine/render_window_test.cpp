@@ -31,3 +31,13 @@ TEST(WindowPlacement, OnScreenOnlyWhenEnoughOfTheWindowShows) {
 }
 
 }  // namespace
+
+// A window made at its remembered place puts its frame there: the place remembered is the
+// frame's corner, so the window comes back where it was (not 20 px lower and 1 px to the right,
+// a title bar and a border, at every start).
+TEST(WindowPlacement, TheFramesCornerIsRemembered) {
+    const engine::WindowPlacement inner{101, 220, 540, 960};
+    EXPECT_EQ(engine::framePlacement(inner, 20, 1), (engine::WindowPlacement{100, 200, 540, 960}));
+    EXPECT_EQ(engine::framePlacement(inner, 0, 0), inner) << "no frame (a window manager without decorations)";
+    EXPECT_EQ(engine::framePlacement(inner, -5, -5), inner) << "a border size that makes no sense changes nothing";
+}

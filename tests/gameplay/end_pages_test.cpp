@@ -78,6 +78,21 @@ TEST_F(EndPagesTest, TheCountDownDigitIsClearOfTheTargets) {
     EXPECT_GT(std::fabs(targetY - digitY), 150 + 1.5f * scale) << "the target under the digit at " << targetY;
 }
 
+// A replay of a lost run ends on its own page: no "Keep cooking?" offer of a continue.
+TEST_F(EndPagesTest, AReplayThatEndsInAMissOffersNoContinue) {
+    InGameViewController::GetInstance()->clicked(InGameViewButtonType::StartGame);
+    ASSERT_TRUE(runUntil([] { return gc()->state == GameState::GameOver; }, 20));
+    GameOverPageController* page = GameOverPageController::GetInstance();
+    ASSERT_TRUE(runUntil([page] { return !page->uiLabel_song->text().empty(); }, 5));
+    EXPECT_FALSE(page->countDownFinished()) << "the player's own run: the continue is offered";
+    gc()->onClickedWatch();
+    ASSERT_TRUE(runUntil([] { return gc() && gc()->state == GameState::Playing; }, 10)) << "the replay plays";
+    ASSERT_TRUE(runUntil([] { return gc()->state == GameState::GameOver; }, 20));
+    page = GameOverPageController::GetInstance();
+    ASSERT_TRUE(runUntil([page] { return !page->uiLabel_song->text().empty(); }, 5));
+    EXPECT_TRUE(page->countDownFinished()) << "home, retry and watch at once";
+}
+
 TEST_F(EndPagesTest, TheGameOverPageTellsScoreProgressAndBest) {
     GameOverPageController* page = GameOverPageController::GetInstance();
     ASSERT_TRUE(page);
