@@ -15,7 +15,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/platform/Paths.h"
 
 namespace engine {
 
@@ -173,15 +172,14 @@ void World::markDestroyed(GameObject* o) {
 void World::endOfFrame() {
     if (!_delayedDestroys.empty()) {
         const double now = Time::timeAsDouble() + kClockSlack_sec;
-        std::vector<std::pair<GameObject*, double>> due;
+        std::vector<GameObject*> due;
         std::erase_if(_delayedDestroys, [&](const auto& d) {
             if (d.second > now) return false;
-            due.push_back(d);
+            if (GameObject* object = d.first.get()) due.push_back(object);
             return true;
         });
-        for (auto& d : due)
-            for (const auto& o : _objects)
-                if (o.get() == d.first) markDestroyed(d.first);
+        for (GameObject* object : due)
+            if (!object->isDestroyed()) markDestroyed(object);
     }
     if (_anyDestroyed) removeDestroyed();
     if (!_pendingLoads.empty()) {
@@ -490,18 +488,6 @@ const Template* Resources::load(const std::string& path) {
         if (name == path) return &builder;
     Log::error("Resource not found: " + path);
     return nullptr;
-}
-
-std::vector<std::string> Resources::listFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> files;
-    std::error_code ec;
-    const fs::path dir = Paths::asset("Resources/" + folder);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file()) files.push_back(it->path().string());
-    if (ec) Log::error("Cannot list resources folder " + dir.string() + ": " + ec.message());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 GameObject* instantiate(const Template& builder, GameObject* parent) {

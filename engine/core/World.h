@@ -119,7 +119,9 @@ private:
     std::vector<Behaviour*> _pendingStart;
     std::vector<Behaviour*> _startScratch;    // startPending's other buffer
     std::vector<GameObject*> _pendingWake;    // made inside a construction scope
-    std::vector<std::pair<GameObject*, double>> _delayedDestroys;
+    // By handle: an object gone before its time (a scene reload) must not take down whatever
+    // object is made later at the same address.
+    std::vector<std::pair<Handle<GameObject>, double>> _delayedDestroys;
     bool _anyDestroyed = false;
     int _constructionDepth = 0;
 

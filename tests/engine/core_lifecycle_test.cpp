@@ -77,6 +77,19 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledTime) {
     EXPECT_FALSE(h);
 }
 
+// An object gone before its delayed destroy is due (a scene reload) must not take the objects
+// made after it with it, though the allocator hands them its address again.
+TEST_F(LifecycleTest, ADelayedDestroyOfAnObjectAlreadyGoneTouchesNoOther) {
+    GameObject* first = GameObject::create("effect");
+    GameObject::destroy(first, 0.5f);
+    GameObject::destroy(first);
+    frames(1);
+    std::vector<Handle<GameObject>> later;
+    for (int i = 0; i < 64; ++i) later.emplace_back(GameObject::create("target"));
+    frames(40);
+    for (const auto& h : later) EXPECT_TRUE(h) << "a later object was destroyed in the gone one's place";
+}
+
 TEST_F(LifecycleTest, ActivationDrivesEnableDisableAndAwakeWaitsForFirstActivation) {
     GameObject* parent = GameObject::create("parent");
     GameObject* child = GameObject::create("child", parent);
