@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/ResourceFolder.h"
 #include "engine/store/Json.h"
 #include "progress/GameSave.h"
 #include "utils/Singleton.h"
@@ -47,7 +48,7 @@ void ItemController::onDestroy() {
 // ---------------------------------------------------------------------------------------
 
 void ItemController::loadProfiles() {
-    for (const std::string& file : engine::Resources::listFolder(resourcesFolder(profilesPath))) {
+    for (const std::string& file : engine::ResourceFolder::list(resourcesFolder(profilesPath))) {
         const std::optional<engine::json::Json> j = engine::json::readFile(file);
         if (!j) continue;  // the reader has logged what is wrong with the file
         const auto text = [&](const char* key) -> const engine::json::Json* {

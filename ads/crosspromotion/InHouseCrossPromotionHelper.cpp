@@ -9,6 +9,7 @@
 #include "ads/crosspromotion/InHouseEventCallback.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
+#include "engine/store/AdvertisingId.h"
 #include "sdk/crosspromo/InHouseAdsPlugin.h"
 
 namespace Quillon::CrossPromotion {
@@ -52,7 +53,7 @@ void InHouseCrossPromotionHelper::Initialize() {
                 interstitialProviders.push_back(it->second.get());
     }
     engine::Handle<InHouseCrossPromotionHelper> self(this);
-    engine::Device::requestAdvertisingId([self](const std::string& id, bool, const std::string&) {
+    engine::AdvertisingId::request([self](const std::string& id, bool, const std::string&) {
         if (InHouseCrossPromotionHelper* live = self.get()) live->onAdvertisingId(id);
     });
 }

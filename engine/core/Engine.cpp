@@ -4,7 +4,6 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 
 namespace engine {
 namespace {
@@ -41,7 +40,7 @@ void Engine::removeHook(int id) {
 
 void Engine::runFrame(double unscaled_dt) {
     World& w = World::get();
-    Input::beginFrame();
+    if (s_frameStart) s_frameStart();
     s_upcomingDelta = unscaled_dt;
     s_inInputPhase = true;
     runHooks(FramePhase::Input);

@@ -25,6 +25,9 @@ public:
 
     // Runs one frame in which unscaled_dt seconds have passed.
     static void runFrame(double unscaled_dt);
+    // What runs first in every frame, before the Input hooks (the input clears the last frame's
+    // edges here: it joins by itself, the core knows nothing of it).
+    static void setFrameStart(void (*start)()) { s_frameStart = start; }
     // During the Input phase: the unscaled length of the frame about to begin.
     static double upcomingDelta() { return s_upcomingDelta; }
     // True while the Input hooks run, before the clocks advance to the new frame.
@@ -50,6 +53,7 @@ public:
     static void shutdown();
 
 private:
+    static inline void (*s_frameStart)() = nullptr;
     static inline bool s_headless = false;
     static inline bool s_quit = false;
     static inline unsigned s_pauseReasons = 0;

@@ -77,8 +77,7 @@ public:
     static void registerTemplate(const std::string& path, Template builder);
     // The registered template, or none with a logged error naming the path.
     static const Template* load(const std::string& path);
-    // Files of a packaged data folder under assets/Resources/ (e.g. "itemProfiles"), sorted by name.
-    static std::vector<std::string> listFolder(const std::string& folder);
+    // (The files of a packaged data folder: engine/platform/ResourceFolder.h.)
 };
 
 // Builds the template (or registered template path) as a new tree, under parent when given,

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
+void Input::joinFrames() {
+    static const bool joined = (Engine::setFrameStart(&Input::beginFrame), true);
+    (void)joined;
+}
+
 void Input::press(PointerSource source, double age_sec) {
+    joinFrames();
     const unsigned bit = static_cast<unsigned>(source);
     if (!(s_accepted & bit)) return;
     if (s_held & bit) return;  // key repeat, or a second press of the same source
@@ -23,6 +31,7 @@ void Input::press(PointerSource source, double age_sec) {
 }
 
 void Input::release(PointerSource source, double age_sec) {
+    joinFrames();
     const unsigned bit = static_cast<unsigned>(source);
     if (!(s_held & bit)) return;
     s_held &= ~bit;

@@ -6,7 +6,8 @@
 // came from a source that has one (mouse, touch, script), so that a key never works the
 // control that happens to lie under an idle mouse.
 // The platform layer, scripted input and tests feed it through press/release/move; edges
-// are cleared when a frame begins.
+// are cleared when a frame begins (the first press, release, key or take joins the frame loop's
+// start for that: the engine's core knows nothing of input).
 //
 // Each edge also says how long before the frame it happened (its age, unscaled seconds):
 // a press read on this frame may have come in up to a frame earlier. The platform and the
@@ -68,12 +69,16 @@ public:
 
     static bool keyPressed(Key key) { return (s_keys & keyBit(key)) != 0 && !(s_taken && key != Key::Fullscreen); }
     static void pressKey(Key key) {
+        joinFrames();
         s_keys |= keyBit(key);
         if (key != Key::Fullscreen) s_keysInUse = true;
     }
     // Scrolling of this frame, in notches (see the top of this file).
     static Vec2 wheel() { return s_taken ? Vec2{} : s_wheel; }
-    static void addWheel(Vec2 notches) { s_wheel = s_wheel + notches; }
+    static void addWheel(Vec2 notches) {
+        joinFrames();
+        s_wheel = s_wheel + notches;
+    }
     static bool keysInUse() { return s_keysInUse; }
 
     // The pointer as it is, taken or not (the overlay that took it reads this).
@@ -84,11 +89,15 @@ public:
     };
     static Raw raw() { return {s_down, s_up, s_held != 0, s_position, (s_keys & keyBit(Key::Back)) != 0}; }
     // An overlay takes the pointer / lets it go (see the top of this file).
-    static void take() { s_taken = true; s_letGo = false; }
+    static void take() {
+        joinFrames();
+        s_taken = true;
+        s_letGo = false;
+    }
     static void letGo() { s_letGo = s_taken; }
     static bool taken() { return s_taken; }
 
-    // Called by the frame loop before the frame's events are read.
+    // Run by the frame loop before the frame's events are read.
     static void beginFrame() {
         s_down = s_up = false;
         s_downAge_sec = s_upAge_sec = 0;
@@ -107,6 +116,8 @@ public:
     }
 
 private:
+    // Has the frame loop run beginFrame at the start of every frame from now on.
+    static void joinFrames();
     static constexpr unsigned keyBit(Key key) { return 1u << static_cast<unsigned>(key); }
 
     static inline bool s_down = false, s_up = false;

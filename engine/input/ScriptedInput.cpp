@@ -7,15 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/input/Keys.h"
-#include "engine/render/Renderer.h"
-#include "engine/store/Json.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 namespace {
 // The logical screen of the pointer's positions.
-constexpr double kScreenWidth = Renderer::kLogicalWidth, kScreenHeight = Renderer::kLogicalHeight;
+constexpr double kScreenWidth = kLogicalWidth, kScreenHeight = kLogicalHeight;
 
 std::vector<ScriptedPointerEvent> g_events;
 size_t g_next = 0;

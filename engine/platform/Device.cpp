@@ -1,4 +1,4 @@
-// Desktop device description and the per-install advertising id.
+// Desktop device description (the advertising id is engine/store/AdvertisingId.cpp).
 #include "engine/platform/Device.h"
 
 #include <SDL.h>
@@ -16,9 +16,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/SystemClock.h"
-#include "engine/platform/Requests.h"
-#include "engine/store/SettingsStore.h"
 
 namespace engine {
 namespace {
@@ -136,22 +133,6 @@ void Device::setApplication(const std::string& bundle_id, const std::string& ver
     if (!bundle_id.empty()) g_bundleId = bundle_id;
     if (!version.empty()) g_version = version;
     if (!product.empty()) g_product = product;
-}
-
-std::string Device::advertisingId() {
-    SettingsStore& store = SettingsStore::shared();
-    std::string id = store.getString(kAdvertisingIdKey);
-    if (id.empty()) {
-        id = SystemClock::uuid();
-        if (!store.setString(kAdvertisingIdKey, id)) Log::warning("The advertising id will change at the next start");
-    }
-    return id;
-}
-
-bool Device::requestAdvertisingId(AdvertisingIdCallback callback) {
-    if (!callback) return true;
-    Requests::postToMainThread([callback = std::move(callback)] { callback(advertisingId(), true, std::string()); });
-    return true;
 }
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 // What the game asks of the device, answered with desktop values: model, name, type,
-// operating system, system language, the application's bundle id, version and product name,
-// and an advertising id. The advertising id is a random id made once per install (kept in
-// the settings store) and answered asynchronously, on the main thread, through
-// Requests::pumpMainThread(), as a phone answers it.
+// operating system, system language, the application's bundle id, version and product name.
+// The advertising id, kept in the settings store, is engine/store/AdvertisingId.h.
 #pragma once
 
 #include <functional>
@@ -36,19 +34,6 @@ public:
     static std::string productName();
     // Build settings may name the application differently; empty values are ignored.
     static void setApplication(const std::string& bundle_id, const std::string& version, const std::string& product);
-
-    // callback(advertisingId, trackingEnabled, error) runs at the next main-thread pump.
-    // Returns true: the desktop always supports the request.
-    using AdvertisingIdCallback =
-        std::function<void(const std::string& advertising_id, bool tracking_enabled, const std::string& error)>;
-    static bool requestAdvertisingId(AdvertisingIdCallback callback);
-
-    // The same id at once, made on first use: what a vendor SDK that reads the id natively
-    // sees (the game itself asks through requestAdvertisingId).
-    static std::string advertisingId();
-
-    // The settings key under which the id is kept.
-    static constexpr const char* kAdvertisingIdKey = "engine.advertisingId";
 };
 
 }  // namespace engine

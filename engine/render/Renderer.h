@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Screen.h"
 #include "engine/render/RenderBatch.h"
 
 struct SDL_Window;
@@ -53,8 +54,8 @@ struct RendererConfig {
 
 class Renderer {
 public:
-    static constexpr int kLogicalWidth = 1080;
-    static constexpr int kLogicalHeight = 1920;
+    static constexpr int kLogicalWidth = engine::kLogicalWidth;  // the logical screen (engine/core/Screen.h)
+    static constexpr int kLogicalHeight = engine::kLogicalHeight;
 
     // Opens the window (or prepares the headless target) and joins the frame loop's Render
     // phase. Returns false, with the reason logged, when the window cannot be made.

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
+#include "engine/store/AdvertisingId.h"
 #include "engine/render/Renderer.h"
 #include "sdk/ads/AdOverlay.h"
 #include "sdk/ads/HouseCreatives.h"
@@ -121,7 +122,7 @@ AdEvents& AdNetwork::Events() { return S().events; }
 // ---------------------------------------------------------------------------------------
 
 void AdNetwork::SetClientSideCallbacks(bool on) { ready().clientSideCallbacks = on; }
-std::string AdNetwork::GetAdvertiserId() { return engine::Device::advertisingId(); }
+std::string AdNetwork::GetAdvertiserId() { return engine::AdvertisingId::get(); }
 
 void AdNetwork::ValidateIntegration() {
     State& s = ready();

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "engine/platform/Device.h"
+#include "engine/store/AdvertisingId.h"
 #include "engine/platform/Paths.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/engine/store_fixtures.h"
@@ -17,7 +18,7 @@ namespace {
 std::string askAdvertisingId() {
     std::string answer;
     bool answered = false;
-    EXPECT_TRUE(Device::requestAdvertisingId([&](const std::string& id, bool tracking, const std::string& error) {
+    EXPECT_TRUE(engine::AdvertisingId::request([&](const std::string& id, bool tracking, const std::string& error) {
         answer = id;
         answered = true;
         EXPECT_TRUE(tracking);
@@ -50,7 +51,7 @@ TEST_F(DeviceTest, AdvertisingIdIsMadeOncePerInstall) {
     // A restart (the store reopened from disk) keeps it.
     engine::SettingsStore::resetShared();
     EXPECT_EQ(askAdvertisingId(), id);
-    EXPECT_EQ(engine::SettingsStore::shared().getString(Device::kAdvertisingIdKey), id);
+    EXPECT_EQ(engine::SettingsStore::shared().getString(engine::AdvertisingId::kSettingsKey), id);
 
     // Another install (another writable folder) gets its own.
     bktest::TempDir other;

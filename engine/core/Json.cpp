@@ -1,5 +1,5 @@
 // JSON file and text reading with errors that name their source, bounded in size and depth.
-#include "engine/store/Json.h"
+#include "engine/core/Json.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
