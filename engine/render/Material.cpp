@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
-#include "engine/store/Json.h"
+#include "engine/core/Json.h"
 
 namespace engine {
 namespace {
