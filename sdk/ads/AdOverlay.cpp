@@ -244,6 +244,20 @@ void closeButton(const FullScreen& f, double now) {
     }
 }
 
+// The text fitted into maxWidth around `at` (AdOverlay::fitText), two lines about `at`.
+void fittedText(engine::Font* font, const std::string& t, engine::Vec2 at, float maxWidth, engine::Color c) {
+    const AdOverlay::FittedText fit = AdOverlay::fitText(font, t, maxWidth);
+    if (fit.second.empty()) {
+        engine::Canvas::drawText(font, t, at, c, engine::TextAlign::Center, engine::TextVAlign::Middle, fit.scale);
+        return;
+    }
+    const float half = (font ? font->measure("Ag").y : 0) * fit.scale * 0.55f;
+    engine::Canvas::drawText(font, fit.first, {at.x, at.y - half}, c, engine::TextAlign::Center,
+                             engine::TextVAlign::Middle, fit.scale);
+    engine::Canvas::drawText(font, fit.second, {at.x, at.y + half}, c, engine::TextAlign::Center,
+                             engine::TextVAlign::Middle, fit.scale);
+}
+
 void drawInterstitial(const FullScreen& f, double now) {
     const HouseCreative& c = f.show.creative;
     engine::Canvas::fillRect({0, 0, kW, kH}, darker(c.colour, 0.35f));
@@ -253,8 +267,8 @@ void drawInterstitial(const FullScreen& f, double now) {
     const engine::Rect panel{80, 1230, 920, 470};
     engine::Canvas::fillRect(panel, kCream);
     text(bold(40), "NEW IN THE KITCHEN", {kW / 2, 1300}, kCoral);
-    text(bold(c.title.size() > 22 ? 56 : 84), c.title, {kW / 2, 1400}, kBrown);
-    text(regular(40), c.tagline, {kW / 2, 1490}, kBrown);
+    fittedText(bold(84), c.title, {kW / 2, 1400}, panel.width - 80, kBrown);
+    fittedText(regular(40), c.tagline, {kW / 2, 1490}, panel.width - 80, kBrown);
     const float pulse = 1 + 0.03f * static_cast<float>(std::sin(shown_sec(f, now) * 5));
     const engine::Rect pill{kW / 2 - 300 * pulse, 1560, 600 * pulse, 110};
     engine::Canvas::fillRect(pill, kCoral);
@@ -283,7 +297,7 @@ void drawVideo(const FullScreen& f, double now) {
         const float h = 150 * level;
         engine::Canvas::fillRect({card.x + 40 + i * barW + 4, card.y + 760 - h, barW - 8, h}, kCream);
     }
-    text(bold(c.title.size() > 22 ? 50 : 72), c.title, {kW / 2, card.y + 840}, kCream);
+    fittedText(bold(72), c.title, {kW / 2, card.y + 840}, card.width - 80, kCream);
     text(regular(38), f.ended ? "Preview played: your reward is in" : "Playing the preview", {kW / 2, card.y + 920},
          kCream);
     // Progress and time left.
@@ -398,6 +412,25 @@ engine::Rect AdOverlay::bannerRect() {
     const Banner& b = S().banner;
     if (!b.shown) return {};
     return {0, b.top ? 0 : kH - b.height, kW, b.height};
+}
+
+AdOverlay::FittedText AdOverlay::fitText(engine::Font* font, const std::string& text, float maxWidth) {
+    FittedText fit;
+    fit.first = text;
+    const auto width = [font](const std::string& t) { return font ? font->measure(t).x : 0.0f; };
+    const float whole = width(text);
+    if (whole <= maxWidth || maxWidth <= 0) return fit;
+    fit.scale = maxWidth / whole;
+    size_t split = std::string::npos;
+    for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1))
+        if (split == std::string::npos || std::abs(static_cast<long>(at) - static_cast<long>(text.size() / 2)) <
+                                               std::abs(static_cast<long>(split) - static_cast<long>(text.size() / 2)))
+            split = at;
+    if (fit.scale >= kMinTextScale || split == std::string::npos) return fit;
+    fit.first = text.substr(0, split);
+    fit.second = text.substr(split + 1);
+    fit.scale = std::min(1.0f, maxWidth / std::max(width(fit.first), width(fit.second)));
+    return fit;
 }
 
 void AdOverlay::reset() {

@@ -22,6 +22,10 @@
 #include "engine/core/Math.h"
 #include "sdk/ads/HouseCreatives.h"
 
+namespace engine {
+class Font;
+}
+
 namespace sdk::ads {
 
 class AdOverlay {
@@ -67,6 +71,16 @@ public:
     // Tests: closes everything without a word to the handlers, ends the pause, lets the
     // pointer go.
     static void reset();
+
+    // How an advert's text fits a box maxWidth wide: whole at its size when it fits, else
+    // shrunk to no less than kMinTextScale, else on two lines (split at the space nearest the
+    // middle) shrunk as the wider one needs. second is empty for one line.
+    static constexpr float kMinTextScale = 0.7f;
+    struct FittedText {
+        float scale = 1;
+        std::string first, second;
+    };
+    static FittedText fitText(engine::Font* font, const std::string& text, float maxWidth);
 };
 
 }  // namespace sdk::ads

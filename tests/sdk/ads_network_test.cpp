@@ -17,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Paths.h"
 #include "sdk/ads/AdNetwork.h"
+#include "engine/render/Font.h"
 #include "sdk/ads/AdOverlay.h"
 #include "sdk/common/FrameQueue.h"
 
@@ -415,3 +416,21 @@ TEST_F(AdNetworkTest, TheFrameQueueKeepsTheOrderOfCallsDueTogether) {
 }
 
 }  // namespace
+
+// Every advert text fits its box: a short title whole, a long one shrunk to no less than 70 %,
+// then on two lines (the interstitial's card once let "In the Hall of the Mountain King" run
+// past both edges).
+TEST(AdOverlayText, AdvertTextsFitTheirBoxes) {
+    engine::Font* font = engine::Fonts::get(engine::Fonts::kDefaultBoldPath, 84);
+    ASSERT_TRUE(font);
+    const float box = 840;
+    const auto whole = sdk::ads::AdOverlay::fitText(font, "Greensleeves", box);
+    EXPECT_EQ(whole.scale, 1);
+    EXPECT_TRUE(whole.second.empty());
+    const auto king = sdk::ads::AdOverlay::fitText(font, "In the Hall of the Mountain King", box);
+    EXPECT_FALSE(king.second.empty()) << "two lines";
+    EXPECT_GE(king.scale, sdk::ads::AdOverlay::kMinTextScale);
+    EXPECT_LE(font->measure(king.first).x * king.scale, box + 0.5f);
+    EXPECT_LE(font->measure(king.second).x * king.scale, box + 0.5f);
+    EXPECT_EQ(king.first + " " + king.second, "In the Hall of the Mountain King");
+}
