@@ -70,7 +70,8 @@ void DifficultyStepper::start() {
             engine::Log::warning("DifficultyStepper '" + gameObject().name() + "' lacks one of its two controls");
             continue;
         }
-        button->clickCallbacks.push_back([self, by] {
+        // by = by: the web build's compiler cannot capture a structured binding by its name.
+        button->clickCallbacks.push_back([self, by = by] {
             if (self) self->step(by);
         });
     }

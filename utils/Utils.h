@@ -142,7 +142,8 @@ Dictionary CloneDictionary(const Dictionary& dictionary) {
 
 template <class Range, class T>
 bool Contains(const Range& array, const T& item) {
-    return std::ranges::find(array, item) != std::ranges::end(array);
+    // std::find rather than std::ranges::find: the web build's C++ library lacks the latter.
+    return std::find(std::begin(array), std::end(array), item) != std::end(array);
 }
 
 }  // namespace Tessaly::Utils

@@ -19,7 +19,20 @@
 // is destroyed at its current wait, so locals are cleaned up and nothing after it runs.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web build's C++ library (Emscripten 3.1.6's libc++ 13) has the coroutine types only in
+// std::experimental, where the compiler finds them too: give the few used here their standard
+// names.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <exception>
 #include <functional>
 #include <memory>

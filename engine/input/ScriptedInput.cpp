@@ -46,7 +46,7 @@ bool ScriptedInput::loadFile(const std::string& path) {
         };
         static const char* const kTypes[] = {"down", "up", "move", "keydown", "keyup", "wheel"};
         const bool typed = e.is_object() && e.contains("type") && e["type"].is_string() &&
-                           std::ranges::any_of(kTypes, [&](const char* t) { return e["type"] == t; });
+                           std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return e["type"] == t; });
         if (!e.is_object() || !e.contains("t") || !e["t"].is_number() || !typed)
             return bad("it needs a time \"t\" and a \"type\" of \"down\", \"up\", \"move\", \"keydown\", \"keyup\" or \"wheel\"");
         const double t = e["t"].get<double>();

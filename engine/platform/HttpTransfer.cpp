@@ -1,8 +1,11 @@
 // libcurl's multi interface driving one easy transfer, so that the loop can look at its stop
 // conditions every 50 ms whatever the server does (the easy interface would sit in a read).
+// The web build has the browser's fetch instead (HttpTransferWeb.cpp); only sizeText is shared.
 #include "engine/platform/HttpTransfer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,14 @@
 #include "engine/platform/Requests.h"
 
 namespace engine::http {
+
+std::string sizeText(size_t bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+#ifndef __EMSCRIPTEN__
 namespace {
 
 constexpr int kLookEvery_ms = 50;
@@ -127,12 +138,6 @@ Answer perform(CURL* curl, Transfer& t, const char* errorBuffer, const std::atom
 
 }  // namespace
 
-std::string sizeText(size_t bytes) {
-    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
-    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
-    return std::to_string(bytes) + " bytes";
-}
-
 Answer get(const std::string& url, const Limits& limits, const Sink& sink, const Progress& progress,
            const std::atomic<bool>* cancel) {
     Transfer t{&limits, &sink, &progress};
@@ -162,5 +167,7 @@ Answer post(const std::string& url, std::string_view body, const std::vector<std
     curl_easy_cleanup(curl);
     return a;
 }
+
+#endif  // !__EMSCRIPTEN__
 
 }  // namespace engine::http

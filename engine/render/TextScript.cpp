@@ -2,7 +2,9 @@
 // HarfBuzz's script of each character for the shaper.
 #include "engine/render/TextScript.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <fribidi.h>
 #include <hb.h>
 
@@ -24,6 +26,10 @@ std::map<std::pair<char32_t, bool>, std::optional<FaceFile>>& fallbackCache() {
     return cache;
 }
 
+#ifdef __EMSCRIPTEN__
+// A browser page has no system fonts to ask: only the faces the page packs draw text there.
+std::optional<FaceFile> askFontconfig(char32_t, bool) { return std::nullopt; }
+#else
 std::optional<FaceFile> askFontconfig(char32_t cp, bool bold) {
     static bool ready = FcInit() == FcTrue;
     if (!ready) {
@@ -60,6 +66,7 @@ std::optional<FaceFile> askFontconfig(char32_t cp, bool bold) {
     FcPatternDestroy(pattern);
     return found;
 }
+#endif
 
 bool between(char32_t cp, char32_t lo, char32_t hi) { return cp >= lo && cp <= hi; }
 
