@@ -144,7 +144,8 @@ std::string listStamp() {
     if (ec) return {};
     const auto time = std::filesystem::last_write_time(file, ec);
     if (ec) return {};
-    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+    // As a long long: the web build's clock counts in a 128-bit type that to_string does not take.
+    return std::to_string(size) + "@" + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 std::string g_listReadStamp;
