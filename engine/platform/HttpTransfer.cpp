@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "engine/platform/Requests.h"
 
@@ -54,9 +53,13 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     return 0;
 }
 
+// curl (and the OpenSSL it starts) is set up once as the program loads, on the main thread:
+// what its start-up keeps per thread then belongs to a thread that lives as long as the
+// program, not to the first worker that makes a transfer and leaves it behind when it ends.
+const bool g_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+
 CURL* open(const std::string& url, const Limits& limits, Transfer& t, char* errorBuffer) {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!g_curlReady) return nullptr;
     CURL* curl = curl_easy_init();
     if (!curl) return nullptr;
     const long timeout_ms = std::max(1L, std::lround(limits.timeout_sec * 1000.0));

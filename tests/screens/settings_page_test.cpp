@@ -136,7 +136,8 @@ TEST_F(SettingsPageTest, LevelSlidersStoreTheSwitchAndTheLevelAndSetTheBus) {
     // A chosen output is kept and shown (a long name shortened); with no device open (headless)
     // CHANGE has only the system default to offer.
     PlayerSettings::setAudioDevice("Headphones \u00e9 USB Audio Device with a very long name");
-    EXPECT_EQ(store.getString(PlayerSettings::kAudioDevice), "Headphones \u00e9 USB Audio Device with a very long name");
+    // The store read at the start went with the restart: ask for the one now shared.
+    EXPECT_EQ(engine::SettingsStore::shared().getString(PlayerSettings::kAudioDevice), "Headphones \u00e9 USB Audio Device with a very long name");
     EXPECT_EQ(page->uiLabel_outputDevice->text(), "Headphones \u00e9 USB Audio Device\u2026");
     tap(named("OutputNext"));
     EXPECT_EQ(PlayerSettings::audioDevice(), "");
