@@ -76,6 +76,28 @@ bool gifOrBmpSize(const std::uint8_t* p, std::size_t size, double& w, double& h,
     return false;
 }
 
+// The canvas a WebP declares in its first chunk (extended, lossless or lossy); false for other
+// bytes.
+bool webpSize(const std::uint8_t* p, std::size_t size, double& w, double& h) {
+    if (size < 30 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WEBP", 4) != 0) return false;
+    auto le24 = [p](std::size_t at) { return double(p[at] | (p[at + 1] << 8) | (p[at + 2] << 16)); };
+    if (std::memcmp(p + 12, "VP8X", 4) == 0) {
+        w = le24(24) + 1, h = le24(27) + 1;
+        return true;
+    }
+    if (std::memcmp(p + 12, "VP8L", 4) == 0 && p[20] == 0x2F) {
+        const std::uint32_t bits = std::uint32_t(p[21]) | (std::uint32_t(p[22]) << 8) |
+                                   (std::uint32_t(p[23]) << 16) | (std::uint32_t(p[24]) << 24);
+        w = double(bits & 0x3FFF) + 1, h = double((bits >> 14) & 0x3FFF) + 1;
+        return true;
+    }
+    if (std::memcmp(p + 12, "VP8 ", 4) == 0 && p[23] == 0x9D && p[24] == 0x01 && p[25] == 0x2A) {
+        w = double((p[26] | (p[27] << 8)) & 0x3FFF), h = double((p[28] | (p[29] << 8)) & 0x3FFF);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, int rasterHeight, std::string& why) {
@@ -90,6 +112,8 @@ bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, in
         png_image_free(&image);
     } else if (jpegSize(static_cast<const std::uint8_t*>(data), size, w, h)) {
         kind = "JPEG";
+    } else if (webpSize(static_cast<const std::uint8_t*>(data), size, w, h)) {
+        kind = "WebP";
     } else if (!gifOrBmpSize(static_cast<const std::uint8_t*>(data), size, w, h, kind)) {
         float nw = 0, nh = 0;
         if (!svgNaturalSize(std::string_view(static_cast<const char*>(data), size), nw, nh)) return true;

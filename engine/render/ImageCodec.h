@@ -51,8 +51,8 @@ inline constexpr long long kMaxPicturePixels = 4096LL * 4096;
 
 // Whether the picture in the bytes, drawn at rasterWidth × rasterHeight (0: its own size, for an
 // SVG; the others always have their own), stays within kMaxPicturePixels; false with the reason.
-// Read from the header of a PNG, a JPEG, a GIF or a BMP and from the document of an SVG; other
-// bytes are left to their decoder. Any thread.
+// Read from the header of a PNG, a JPEG, a WebP, a GIF or a BMP and from the document of an SVG;
+// other bytes are left to their decoder. Any thread.
 bool pictureWithinBudget(const void* data, std::size_t size, int rasterWidth, int rasterHeight, std::string& why);
 
 // True for bytes that begin with the PNG signature.

@@ -261,6 +261,11 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
     server.document("/bomb.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 12) +
                                      std::string(64, '\0'));
     server.document("/bomb.gif", std::string("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00", 13) + std::string(32, '\0'));
+    // A WebP's extended canvas (16384 a side) and a lossless one (16384 x 16384 in its 14-bit fields).
+    server.document("/bomb.webp", std::string("RIFF\x40\x00\x00\x00WEBPVP8X\x0A\x00\x00\x00\x00\x00\x00\x00"
+                                              "\xFF\x3F\x00\xFF\x3F\x00", 30) + std::string(32, '\0'));
+    server.document("/lossless.webp", std::string("RIFF\x40\x00\x00\x00WEBPVP8L\x20\x00\x00\x00\x2F"
+                                                  "\xFF\xFF\xFF\x0F\x00", 26) + std::string(32, '\0'));
     server.set("/declares-8-GB.png", bktest::DownloadServer::Answer::endlessBody(8ull << 30));
     server.set("/endless.png", bktest::DownloadServer::Answer::endlessBody());
     const struct {
@@ -271,6 +276,8 @@ TEST_F(LoaderTest, PicturesTooLargeOrTooManyPixelsAreRefusedOnceBeforeDecoding) 
         {"/bomb.svg", "SVG image of 20000x20000 pixels (a picture may have at most 16 million; refused before decoding)"},
         {"/bomb.jpg", "JPEG image of 65535x65535 pixels (a picture may have at most 16 million; refused before decoding)"},
         {"/bomb.gif", "GIF image of 65535x65535 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/bomb.webp", "WebP image of 16384x16384 pixels (a picture may have at most 16 million; refused before decoding)"},
+        {"/lossless.webp", "WebP image of 16384x16384 pixels (a picture may have at most 16 million; refused before decoding)"},
         {"/declares-8-GB.png", "larger than the 8 MB allowed (refused)"},
         {"/endless.png", "larger than the 8 MB allowed (refused)"},
     };
