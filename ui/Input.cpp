@@ -99,30 +99,21 @@ std::tuple<int, int, int> raycastDepth(const Collider& c) {
 
 // ---- collider ----
 
+Vec4 Collider::localBox() const {
+    if (const Widget* w = matchWidget ? gameObject().getComponent<Widget>() : nullptr) return w->localRect();
+    return {center.x - size.x * 0.5f, center.y - size.y * 0.5f, center.x + size.x * 0.5f, center.y + size.y * 0.5f};
+}
+
 bool Collider::contains(engine::Vec2 worldPoint) const {
     const engine::Vec3 local = transform().inverseTransformPoint({worldPoint.x, worldPoint.y, transform().position().z});
-    float x0, y0, x1, y1;
-    const Widget* w = matchWidget ? gameObject().getComponent<Widget>() : nullptr;
-    if (w) {
-        const Vec4 r = w->localRect();
-        x0 = r.x; y0 = r.y; x1 = r.z; y1 = r.w;
-    } else {
-        x0 = center.x - size.x * 0.5f; x1 = center.x + size.x * 0.5f;
-        y0 = center.y - size.y * 0.5f; y1 = center.y + size.y * 0.5f;
-    }
+    const Vec4 r = localBox();
+    const float x0 = r.x, y0 = r.y, x1 = r.z, y1 = r.w;
     return local.x >= x0 && local.x <= x1 && local.y >= y0 && local.y <= y1;
 }
 
 Bounds Collider::worldBounds() const {
-    float x0, y0, x1, y1;
-    const Widget* w = matchWidget ? gameObject().getComponent<Widget>() : nullptr;
-    if (w) {
-        const Vec4 r = w->localRect();
-        x0 = r.x; y0 = r.y; x1 = r.z; y1 = r.w;
-    } else {
-        x0 = center.x - size.x * 0.5f; x1 = center.x + size.x * 0.5f;
-        y0 = center.y - size.y * 0.5f; y1 = center.y + size.y * 0.5f;
-    }
+    const Vec4 r = localBox();
+    const float x0 = r.x, y0 = r.y, x1 = r.z, y1 = r.w;
     Bounds b;
     for (const engine::Vec3 corner : {engine::Vec3{x0, y0, 0}, engine::Vec3{x1, y0, 0}, engine::Vec3{x0, y1, 0},
                                       engine::Vec3{x1, y1, 0}})

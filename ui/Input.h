@@ -45,6 +45,8 @@ public:
     bool contains(engine::Vec2 worldPoint) const;
     // The box in UI space (the smallest upright box around it).
     Bounds worldBounds() const;
+    // The box in the object's own space: x0, y0, x1, y1.
+    Vec4 localBox() const;
 
 protected:
     void onEnable() override;

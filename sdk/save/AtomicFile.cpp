@@ -78,6 +78,17 @@ bool failed(std::string& error, int* errnum, const std::string& what, int cause)
     return false;
 }
 
+// The written temporary file takes the target's place, and the folder's entry is made lasting.
+bool replaceWith(const fs::path& temp, const fs::path& target, std::string& error, int* errnum) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int cause = errno;
+        ::unlink(temp.c_str());
+        return failed(error, errnum, "Cannot replace " + target.string(), cause);
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& target, const void* data, std::size_t size, std::string& error,
@@ -95,13 +106,7 @@ bool writeFileAtomically(const fs::path& target, const void* data, std::size_t s
         ::unlink(temp.c_str());
         return failed(error, errnum, "Cannot write " + temp.string(), cause);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        cause = errno;
-        ::unlink(temp.c_str());
-        return failed(error, errnum, "Cannot replace " + target.string(), cause);
-    }
-    syncFolder(target.parent_path());
-    return true;
+    return replaceWith(temp, target, error, errnum);
 }
 
 bool copyFileAtomically(const fs::path& target, const fs::path& source, std::string& error, int* errnum) {
@@ -135,13 +140,7 @@ bool copyFileAtomically(const fs::path& target, const fs::path& source, std::str
         if (readCause != 0) return failed(error, errnum, "Cannot read " + source.string(), readCause);
         return failed(error, errnum, "Cannot write " + temp.string(), cause);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        cause = errno;
-        ::unlink(temp.c_str());
-        return failed(error, errnum, "Cannot replace " + target.string(), cause);
-    }
-    syncFolder(target.parent_path());
-    return true;
+    return replaceWith(temp, target, error, errnum);
 }
 
 }  // namespace sdk
